@@ -1,0 +1,23 @@
+# Adds every immediate sub-folder of DIR (relative to the calling folder) that
+# has a CMakeLists.txt. With FILTER, VANTIQO_ONLY decides which ones.
+function(vq_add_modules dir)
+  cmake_parse_arguments(M "FILTER" "" "" ${ARGN})
+  set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  file(GLOB children RELATIVE ${base} ${base}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${base}/${child} AND EXISTS ${base}/${child}/CMakeLists.txt)
+      if(NOT M_FILTER OR VANTIQO_ONLY STREQUAL "" OR child IN_LIST VANTIQO_ONLY)
+        add_subdirectory(${dir}/${child})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+function(vq_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
