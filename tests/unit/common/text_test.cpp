@@ -37,7 +37,7 @@ TEST(AnsiCodePage, PolishLogTextsRoundTripThrough1250) {
   const std::string text = "Zakładam katalog: ąćęłńóśźż ĄĆĘŁŃÓŚŹŻ";
   const std::string ansi = ToAnsi(text, 1250);
   EXPECT_EQ(ansi.size(), CharCount(text));
-  EXPECT_EQ(static_cast<unsigned char>(ansi[4]), 0xB3);  // ł
+  EXPECT_EQ(static_cast<unsigned char>(ansi[3]), 0xB3);  // ł
   EXPECT_EQ(FromAnsi(ansi, 1250), text);
 }
 
