@@ -1,0 +1,100 @@
+#include "stores/store_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "temp_folder.h"
+
+namespace vq {
+namespace {
+
+class StoreOperations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db = SqlConnection::Open(dir / "s.db");
+    db.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT UNIQUE)");
+    db.Execute("INSERT INTO t (v) VALUES ('one')");
+  }
+  std::string Query(const std::string& sql) {
+    SqlStatement q(db, sql);
+    return q.Step() ? q.ColumnText(0) : "<none>";
+  }
+  test::TempFolder dir;
+  SqlConnection db;
+};
+
+TEST_F(StoreOperations, ExecSqlReportsCompletion) {
+  struct Case {
+    const char* sql;
+    bool ok;
+    const char* valuesAfter;
+  };
+  const Case cases[] = {
+      {"INSERT INTO t (v) VALUES ('two')", true, "one,two"},
+      {"INSERT INTO t (v) VALUES ('one')", false, "one"},           // constraint
+      {"INSERT INTO t (v) VALUS ('two')", false, "one"},            // syntax
+      {"INSERT INTO missing VALUES (1)", false, "one"},             // no table
+      {"SELECT v FROM t", true, "one"},                              // a row counts as success
+      {"INSERT INTO t (v) VALUES ('a'); INSERT INTO t (v) VALUES ('b')", true, "a,one"},  // first only
+      {"", false, "one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    db.Execute("DELETE FROM t WHERE v <> 'one'");
+    EXPECT_EQ(ExecSql(db, c.sql), c.ok);
+    EXPECT_EQ(Query("SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v)"), c.valuesAfter);
+  }
+}
+
+TEST_F(StoreOperations, ExecSqlBindsValuesAsTyped) {
+  const std::string typed = "a\"b;c'); DELETE FROM t; --";
+  EXPECT_TRUE(ExecSql(db, "INSERT INTO t (v) VALUES (?)", {typed}));
+  EXPECT_EQ(Query("SELECT count(*) FROM t"), "2");
+  EXPECT_EQ(Query("SELECT v FROM t WHERE id = 2"), typed);
+  EXPECT_FALSE(ExecSql(db, "INSERT INTO t (v) VALUES (?)", {std::string("one")}));
+}
+
+TEST_F(StoreOperations, ExecSqlOnClosedStoreIsFalse) {
+  db.Close();
+  EXPECT_FALSE(ExecSql(db, "SELECT 1"));
+}
+
+TEST_F(StoreOperations, PreparedBulkPathBehavesRowByRow) {
+  SqlStatement insert(db, "INSERT INTO t (v) VALUES (?)");
+  std::vector<bool> results;
+  for (const char* v : {"x", "one", "y"}) {
+    insert.BindText(1, v);
+    results.push_back(ExecPrepared(insert));
+  }
+  EXPECT_EQ(results, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(Query("SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v)"), "one,x,y");
+}
+
+TEST_F(StoreOperations, ListTablesProvesReadability) {
+  EXPECT_NO_THROW(ListTables(db));
+  {
+    std::ofstream junk(dir / "junk.db", std::ios::binary);
+    junk << std::string(4096, 'Z');
+  }
+  SqlOpenOptions lazy;
+  lazy.proveReadable = false;
+  SqlConnection junk = SqlConnection::Open(dir / "junk.db", lazy);
+  EXPECT_THROW(ListTables(junk), SqlError);
+  SqlConnection empty = SqlConnection::Open(dir / "empty.db", lazy);
+  EXPECT_NO_THROW(ListTables(empty));
+}
+
+TEST_F(StoreOperations, AddMissingColumnAppendsOnlyWhenAbsent) {
+  EXPECT_TRUE(AddMissingColumn(db, "t", "Extra", " varchar(1) NOT NULL default \"\";"));
+  EXPECT_FALSE(AddMissingColumn(db, "t", "EXTRA", "INTEGER;"));
+  EXPECT_FALSE(AddMissingColumn(db, "t", "ID", "INTEGER;"));
+  EXPECT_FALSE(AddMissingColumn(db, "missing", "c", "INTEGER;"));
+  EXPECT_EQ(Query("SELECT sql FROM sqlite_master WHERE name = 't'"),
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT UNIQUE, [Extra]  varchar(1) NOT NULL default \"\")");
+  EXPECT_EQ(Query("SELECT '<' || Extra || '>' FROM t"), "<>");
+  EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE name = 'missing'"), "0");
+}
+
+}  // namespace
+}  // namespace vq
