@@ -1,0 +1,59 @@
+#pragma once
+// ZIP archives through libzip. Every archive user extracts through
+// ExtractArchive, which refuses entries that would land outside the target
+// folder and keeps the Unix file modes that entries store.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq {
+
+class Machine;
+
+// Receives one log line (a refused entry, for example).
+using ArchiveLog = std::function<void(std::string_view line)>;
+
+struct ExtractResult {
+  bool opened = false;        // the bytes were a readable archive
+  std::size_t extracted = 0;  // files and folders written
+  std::size_t refused = 0;    // entries skipped as unsafe
+  std::size_t failed = 0;     // entries that could not be read or written
+  bool Ok() const { return opened && failed == 0; }
+};
+
+// Whether an entry's stored name stays inside the folder it is extracted to:
+// not absolute, no drive letter or other ":", no ".." component.
+bool IsSafeEntryName(std::string_view storedName);
+
+// Extracts every entry into a Windows folder of the machine, creating stored
+// folders. Unsafe entries and symbolic links are skipped and logged; the
+// others are still extracted.
+ExtractResult ExtractArchive(Machine& machine, std::string_view zipBytes, std::string_view targetWinFolder,
+                             const ArchiveLog& log = {});
+ExtractResult ExtractArchiveFile(Machine& machine, std::string_view zipWinPath,
+                                 std::string_view targetWinFolder, const ArchiveLog& log = {});
+// The same into a host folder (for tools and the stand-in service).
+ExtractResult ExtractArchiveToHost(std::string_view zipBytes, const std::filesystem::path& targetFolder,
+                                   const ArchiveLog& log = {});
+
+// The bytes of one entry (name compared without case); nothing when the
+// archive or the entry cannot be read.
+std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::string_view entryName);
+// Stored names, in archive order; nothing when the bytes are not an archive.
+std::optional<std::vector<std::string>> ListArchiveEntries(std::string_view zipBytes);
+
+struct ArchiveEntry {
+  std::string name;  // stored as given ("dir/" for a folder)
+  std::string bytes;
+  std::uint32_t unixMode = 0644;  // permission bits, optionally with a file type (S_IFLNK)
+  bool deflate = true;
+};
+
+// Builds an archive in memory; nothing on failure.
+std::optional<std::string> BuildArchive(const std::vector<ArchiveEntry>& entries);
+
+}  // namespace vq
