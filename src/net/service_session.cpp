@@ -1,0 +1,335 @@
+#include "net/service_session.h"
+
+#include <curl/curl.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "common/text.h"
+#include "common/user_interface.h"
+#include "net/cookie_store.h"
+
+namespace vq {
+
+namespace {
+
+constexpr long kPumpIntervalMs = 50;
+constexpr long kConnectTimeoutMs = 10000;
+constexpr const char* kUserAgent = "Vantiqo_Install/1.0";
+
+struct Transfer {
+  const TransferHooks* hooks = nullptr;
+  std::string* memory = nullptr;
+  std::FILE* file = nullptr;
+  bool writeFailed = false;
+  bool sendAnnounced = false, receiveAnnounced = false;
+  curl_off_t sent = -1, received = -1;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->file != nullptr) {
+    if (std::fwrite(data, 1, n, t->file) != n) {
+      t->writeFailed = true;
+      return 0;
+    }
+  } else {
+    t->memory->append(data, n);
+  }
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal, curl_off_t ulNow) {
+  auto* t = static_cast<Transfer*>(user);
+  const TransferHooks& h = *t->hooks;
+  if (ulTotal > 0 && !t->sendAnnounced) {
+    t->sendAnnounced = true;
+    if (h.onPhaseSize) h.onPhaseSize(TransferPhase::Sending, ulTotal);
+  }
+  if (ulNow != t->sent && ulNow > 0) {
+    t->sent = ulNow;
+    if (h.onProgress) h.onProgress(TransferPhase::Sending, ulNow);
+  }
+  if (dlTotal > 0 && !t->receiveAnnounced) {
+    t->receiveAnnounced = true;
+    if (h.onPhaseSize) h.onPhaseSize(TransferPhase::Receiving, dlTotal);
+  }
+  if (dlNow != t->received && dlNow > 0) {
+    t->received = dlNow;
+    if (h.onProgress) h.onProgress(TransferPhase::Receiving, dlNow);
+  }
+  return ProgramClosing() ? 1 : 0;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct MimeDeleter {
+  void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* s) const { curl_slist_free_all(s); }
+};
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The charset parameter of a Content-Type, lower-cased; "" when absent.
+std::string CharsetOf(const std::string& contentType) {
+  const std::string folded = FoldCase(contentType);
+  const auto pos = folded.find("charset=");
+  if (pos == std::string::npos) return {};
+  std::string value = folded.substr(pos + 8);
+  const auto end = value.find_first_of("; ");
+  if (end != std::string::npos) value.resize(end);
+  if (!value.empty() && value.front() == '"') value.erase(0, 1);
+  if (!value.empty() && value.back() == '"') value.pop_back();
+  return value;
+}
+
+// Code page of a charset name, 0 when it is not one we map.
+int CodePageOfCharset(const std::string& charset) {
+  if (charset == "utf-8" || charset == "utf8") return 65001;
+  for (const char* prefix : {"windows-", "cp"}) {
+    const std::string p(prefix);
+    if (charset.rfind(p, 0) == 0) {
+      try {
+        return std::stoi(charset.substr(p.size()));
+      } catch (...) {
+        return 0;
+      }
+    }
+  }
+  if (charset == "iso-8859-2") return 28592;
+  return 0;
+}
+
+}  // namespace
+
+ServiceSession::ServiceSession(std::string serviceHost, ProxySettings proxy, CookieStore& cookies)
+    : host_(std::move(serviceHost)), proxy_(std::move(proxy)), cookies_(cookies) {}
+
+std::optional<std::string> ServiceSession::ProxyFor(bool allowProxy) const {
+  if (!proxy_.useProxy || !allowProxy) return std::nullopt;
+  return proxy_.host + ":" + std::to_string(proxy_.Port());
+}
+
+HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks& hooks,
+                                const std::filesystem::path* target) const {
+  HttpResult result;
+  Transfer transfer;
+  transfer.hooks = &hooks;
+  transfer.memory = &result.body;
+
+  std::unique_ptr<std::FILE, FileCloser> file;
+  if (target != nullptr) {
+    file.reset(std::fopen(target->c_str(), "wb"));
+    if (!file) {
+      result.error = "cannot create " + target->string();
+      return result;
+    }
+    transfer.file = file.get();
+  }
+  if (ProgramClosing()) {
+    result.error = "the program is closing";
+    result.aborted = true;
+    return result;
+  }
+
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!easy || !multi) {
+    result.error = "cannot create an HTTP client";
+    return result;
+  }
+  CURL* e = easy.get();
+  const std::string url = Url(request.path);
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+  std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(e));
+  for (const auto& field : request.fields) {
+    curl_mimepart* part = curl_mime_addpart(mime.get());
+    curl_mime_name(part, field.name.c_str());
+    curl_mime_data(part, field.value.data(), field.value.size());
+  }
+  if (request.file) {
+    curl_mimepart* part = curl_mime_addpart(mime.get());
+    curl_mime_name(part, request.file->fieldName.c_str());
+    curl_mime_filedata(part, request.file->hostPath.c_str());
+    curl_mime_type(part, request.file->contentType.c_str());
+  }
+
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  curl_slist* list = nullptr;
+  list = curl_slist_append(list, "Proxy-Connection: Keep-Alive");
+  list = curl_slist_append(list, "Cache-control: no-cache");
+  list = curl_slist_append(list, "Pragma: no-cache");
+  list = curl_slist_append(list, ("Referer: " + url).c_str());
+  list = curl_slist_append(list, "Expect:");  // no 100-continue round trip
+  headers.reset(list);
+
+  curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(e, CURLOPT_SHARE, cookies_.Handle());
+  curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 15L);
+  curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  if (request.readTimeoutMs > 0) {
+    // No byte for the whole period counts as a read time-out.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, (request.readTimeoutMs + 999) / 1000);
+  }
+  const auto proxy = ProxyFor(request.useProxy);
+  if (proxy) {
+    curl_easy_setopt(e, CURLOPT_PROXY, proxy_.host.c_str());
+    curl_easy_setopt(e, CURLOPT_PROXYPORT, static_cast<long>(proxy_.Port()));
+  } else {
+    curl_easy_setopt(e, CURLOPT_PROXY, "");  // ignore *_proxy variables too
+  }
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+
+  curl_multi_add_handle(multi.get(), e);
+  CURLcode code = CURLE_OK;
+  bool done = false;
+  while (!done) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+      if (msg->msg == CURLMSG_DONE) {
+        code = msg->data.result;
+        done = true;
+      }
+    }
+    if (done) break;
+    curl_multi_poll(multi.get(), nullptr, 0, kPumpIntervalMs, nullptr);
+    const bool keepGoing = hooks.pump ? hooks.pump() : true;
+    if (!keepGoing || ProgramClosing()) {
+      result.aborted = true;
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), e);
+
+  curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
+  char* type = nullptr;
+  if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) result.contentType = type;
+  if (code == CURLE_ABORTED_BY_CALLBACK) result.aborted = true;
+  if (result.aborted) {
+    result.error = "the program is closing";
+  } else if (code != CURLE_OK) {
+    result.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
+  } else if (transfer.writeFailed) {
+    result.error = "cannot write the answer";
+  } else {
+    result.ok = true;
+  }
+  if (file && std::fflush(file.get()) != 0) {
+    result.ok = false;
+    result.error = "cannot write the answer";
+  }
+  return result;
+}
+
+namespace {
+
+TransferHooks PumpOnly(UserInterface* ui) {
+  TransferHooks hooks;
+  if (ui != nullptr) hooks.pump = [ui] { return ui->ProcessPendingEvents(); };
+  return hooks;
+}
+
+}  // namespace
+
+std::optional<std::string> FirstZipEntry(const std::string& zipBytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
+  if (source == nullptr) return std::nullopt;
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (archive == nullptr) {
+    zip_source_free(source);
+    zip_error_fini(&error);
+    return std::nullopt;
+  }
+  std::optional<std::string> out;
+  zip_stat_t st;
+  if (zip_get_num_entries(archive, 0) > 0 && zip_stat_index(archive, 0, 0, &st) == 0 &&
+      (st.valid & ZIP_STAT_SIZE)) {
+    if (zip_file_t* f = zip_fopen_index(archive, 0, 0)) {
+      std::string data(static_cast<std::size_t>(st.size), '\0');
+      const zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
+      if (got == static_cast<zip_int64_t>(data.size())) out = std::move(data);
+      zip_fclose(f);
+    }
+  }
+  zip_discard(archive);
+  zip_error_fini(&error);
+  return out;
+}
+
+std::string NET_PobierzForm(const ServiceSession& session, const std::string& path, const FormFields& fields,
+                            bool packedAnswer, UserInterface* ui) {
+  HttpRequest request{path, fields, std::nullopt, true, 10000};
+  const HttpResult r = session.Post(request, PumpOnly(ui));
+  if (!r.ok) return "ERR : " + r.error;
+  if (!packedAnswer) return r.body;
+  auto first = FirstZipEntry(r.body);
+  if (!first) return "ERR : the answer is not a readable archive";
+  return *first;
+}
+
+std::string DownloadToFile(const ServiceSession& session, const std::string& path, const FormFields& fields,
+                           const std::filesystem::path& hostTarget, bool allowProxy, bool repairMode,
+                           UserInterface* ui) {
+  HttpRequest request{path, fields, std::nullopt, allowProxy, 10000};
+  TransferHooks hooks = PumpOnly(ui);
+  if (ui != nullptr && !repairMode) {
+    hooks.onPhaseSize = [ui](TransferPhase phase, std::int64_t size) {
+      if (phase == TransferPhase::Receiving) ui->SetProgressMax(size);
+    };
+    hooks.onProgress = [ui](TransferPhase phase, std::int64_t count) {
+      if (phase != TransferPhase::Receiving) return;
+      ui->SetProgress(count);
+      ui->ProcessPendingEvents();
+    };
+  }
+  const HttpResult r = session.Post(request, hooks, &hostTarget);
+  if (!r.ok) return "0";
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(hostTarget, ec);
+  return (!ec && size > 0) ? "1" : "0";
+}
+
+std::string WyslijRequest(const ServiceSession& session, const std::string& path, const FormFields& fields,
+                          const FilePart& file, int codePage, UserInterface* ui) {
+  HttpRequest request{path, fields, file, true, kWyslijTimeoutMs};
+  const HttpResult r = session.Post(request, PumpOnly(ui));
+  if (!r.ok) return "0";
+  const int declared = CodePageOfCharset(CharsetOf(r.contentType));
+  if (declared == 0 || declared == codePage) return r.body;  // already in the code page
+  return ToAnsi(declared == 65001 ? r.body : FromAnsi(r.body, declared), codePage);
+}
+
+}  // namespace vq

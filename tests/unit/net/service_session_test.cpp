@@ -1,0 +1,238 @@
+#include "net/service_session.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "net/cookie_store.h"
+#include "recording_ui.h"
+
+namespace vq {
+namespace {
+
+// A loopback HTTP server on a free port, stopped when the test ends.
+class LoopbackServer {
+ public:
+  httplib::Server server;
+  int port = 0;
+  void Start() {
+    port = server.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server.listen_after_bind(); });
+  }
+  ~LoopbackServer() {
+    server.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
+
+ private:
+  std::thread thread_;
+};
+
+std::string ZipWithFirstEntry(const std::string& name, const std::string& content) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_source_keep(buffer);
+  zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+  zip_source_t* entry = zip_source_buffer(archive, content.data(), content.size(), 0);
+  zip_file_add(archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
+  zip_close(archive);
+  zip_source_open(buffer);
+  zip_source_seek(buffer, 0, SEEK_END);
+  const auto size = zip_source_tell(buffer);
+  zip_source_seek(buffer, 0, SEEK_SET);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  zip_source_read(buffer, out.data(), out.size());
+  zip_source_close(buffer);
+  zip_source_free(buffer);
+  return out;
+}
+
+class ServiceSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vq_session_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  test::ClosingFlagGuard closing_;
+  LoopbackServer srv_;
+  CookieStore cookies_;
+  test::RecordingUserInterface ui_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
+  std::vector<std::string> names;
+  httplib::Headers seen;
+  std::string fileContent, fileName;
+  srv_.server.Post("/Mody/VQ/LstFilesUTF.php",
+                   [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+                     seen = req.headers;
+                     std::string current;
+                     read(
+                         [&](const httplib::MultipartFormData& part) {
+                           names.push_back(part.name);
+                           current = part.name;
+                           if (part.name == "plik") fileName = part.filename;
+                           return true;
+                         },
+                         [&](const char* data, size_t n) {
+                           if (current == "plik") fileContent.append(data, n);
+                           return true;
+                         });
+                     res.set_content("answer", "text/plain");
+                   });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(session, "/Mody/VQ/LstFilesUTF.php", {{"Beta", "0"}, {"c", "c"}}, false, &ui_),
+            "answer");
+  EXPECT_EQ(names, (std::vector<std::string>{"Beta", "c"}));
+  EXPECT_EQ(seen.find("Proxy-Connection")->second, "Keep-Alive");
+  EXPECT_EQ(seen.find("Cache-control")->second, "no-cache");
+  EXPECT_EQ(seen.find("Pragma")->second, "no-cache");
+  EXPECT_EQ(seen.find("Referer")->second, "http://" + srv_.Host() + "/Mody/VQ/LstFilesUTF.php");
+  EXPECT_EQ(seen.find("Content-Type")->second.rfind("multipart/form-data; boundary=", 0), 0u);
+
+  { std::ofstream(dir_ / "reg.db", std::ios::binary) << "store-bytes"; }
+  names.clear();
+  WyslijRequest(session, "/Mody/VQ/LstFilesUTF.php", {{"MAX_FILE_SIZE", "100000"}, {"5", "x"}},
+                FilePart{"plik", dir_ / "reg.db", "application/octet-stream"}, 1250, &ui_);
+  EXPECT_EQ(names, (std::vector<std::string>{"MAX_FILE_SIZE", "5", "plik"}));
+  EXPECT_EQ(fileContent, "store-bytes");
+  EXPECT_EQ(fileName, "reg.db");
+}
+
+TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) {
+  std::string cookieSeen;
+  srv_.server.Post("/login", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Set-Cookie", "PHPSESSID=abc123; path=/");
+    res.set_content("ok", "text/plain");
+  });
+  srv_.server.Post("/later", [&](const httplib::Request& req, httplib::Response& res) {
+    cookieSeen = req.get_header_value("Cookie");
+    res.set_content("ok", "text/plain");
+  });
+  srv_.Start();
+  ServiceSession first(srv_.Host(), {}, cookies_);
+  ServiceSession second(srv_.Host(), {}, cookies_);  // e.g. the downloader's own
+  EXPECT_EQ(NET_PobierzForm(first, "/login", {{"c", "c"}}, false, nullptr), "ok");
+  std::thread other([&] { EXPECT_EQ(NET_PobierzForm(second, "/later", {{"c", "c"}}, false, nullptr), "ok"); });
+  other.join();
+  EXPECT_EQ(cookieSeen, "PHPSESSID=abc123");
+  ASSERT_EQ(cookies_.Cookies().size(), 1u);
+}
+
+TEST_F(ServiceSessionTest, FailuresBecomeTheOperationsFailureTexts) {
+  srv_.server.Post("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+  srv_.server.Post("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(session, "/busy", {}, false, nullptr).rfind("ERR : ", 0), 0u);
+  EXPECT_EQ(DownloadToFile(session, "/busy", {}, dir_ / "a.zip", true, false, nullptr), "0");
+  EXPECT_EQ(DownloadToFile(session, "/empty", {}, dir_ / "b.zip", true, false, nullptr), "0");
+  EXPECT_EQ(WyslijRequest(session, "/busy", {}, FilePart{"f", dir_ / "b.zip"}, 1250, nullptr), "0");
+  ServiceSession nowhere("127.0.0.1:1", {}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(nowhere, "/x", {}, false, nullptr).rfind("ERR : ", 0), 0u);
+}
+
+TEST_F(ServiceSessionTest, DownloadToFileSavesTheBodyAndReportsProgress) {
+  const std::string payload(300000, 'z');
+  srv_.server.Post("/get_zip.php", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(payload, "application/zip");
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  EXPECT_EQ(DownloadToFile(session, "/get_zip.php", {{"c", "c"}}, dir_ / "f.zip", true, false, &ui_), "1");
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "f.zip"), payload.size());
+  const auto calls = ui_.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "max:300000"), calls.end());
+  EXPECT_EQ(calls.back(), "pos:300000");
+
+  test::RecordingUserInterface quiet;
+  EXPECT_EQ(DownloadToFile(session, "/get_zip.php", {{"c", "c"}}, dir_ / "g.zip", true, true, &quiet), "1");
+  EXPECT_TRUE(quiet.Calls().empty());  // repair mode shows nothing
+}
+
+TEST_F(ServiceSessionTest, ASlowAnswerKeepsTheEventPumpTurning) {
+  srv_.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    res.set_content("late", "text/plain");
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(session, "/slow", {{"c", "c"}}, false, &ui_), "late");
+  EXPECT_GE(ui_.PendingEventCalls(), 10);
+}
+
+TEST_F(ServiceSessionTest, ClosingTheProgramAbortsTheTransfer) {
+  std::atomic<bool> release{false};
+  srv_.server.Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    for (int i = 0; i < 100 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    res.set_content("late", "text/plain");
+  });
+  srv_.Start();
+  ui_.onPendingEvents = [](int n) {
+    if (n == 3) SetProgramClosing(true);
+  };
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  const std::string answer = NET_PobierzForm(session, "/slow", {{"c", "c"}}, false, &ui_);
+  release = true;
+  EXPECT_EQ(answer, "ERR : the program is closing");
+  EXPECT_EQ(ui_.PendingEventCalls(), 3);
+  // Once closing, a new request is not even sent.
+  EXPECT_EQ(NET_PobierzForm(session, "/slow", {{"c", "c"}}, false, &ui_), "ERR : the program is closing");
+}
+
+TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
+  std::string target;
+  srv_.server.Post(R"((http://[^/]+)?/via)", [&](const httplib::Request& req, httplib::Response& res) {
+    target = req.target;
+    res.set_content("proxied", "text/plain");
+  });
+  srv_.Start();
+  ProxySettings proxy{true, "127.0.0.1", std::to_string(srv_.port)};
+  ServiceSession viaProxy("service.invalid", proxy, cookies_);
+  EXPECT_EQ(NET_PobierzForm(viaProxy, "/via", {{"c", "c"}}, false, nullptr), "proxied");
+  EXPECT_EQ(target, "http://service.invalid/via");
+
+  ServiceSession badPort("service.invalid", ProxySettings{true, "proxy.lan", "abc"}, cookies_);
+  EXPECT_EQ(badPort.ProxyFor(true), "proxy.lan:8080");
+  EXPECT_EQ(badPort.ProxyFor(false), std::nullopt);  // a request that forbids the proxy
+  ServiceSession off(srv_.Host(), ProxySettings{false, "proxy.lan", "3128"}, cookies_);
+  EXPECT_EQ(off.ProxyFor(true), std::nullopt);
+  EXPECT_EQ(NET_PobierzForm(off, "/via", {{"c", "c"}}, false, nullptr), "proxied");
+  EXPECT_EQ(target, "/via");
+}
+
+TEST_F(ServiceSessionTest, PackedAnswerAndDeclaredCharset) {
+  srv_.server.Post("/packed", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(ZipWithFirstEntry("idx.txt", "DIGEST\n\rrow;\n\r<END>"), "application/zip");
+  });
+  srv_.server.Post("/utf8", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("Zażółć", "text/html; charset=UTF-8");
+  });
+  srv_.server.Post("/ansi", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("Za\xbf\xf3\xb3\xe6", "text/html; charset=windows-1250");
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(session, "/packed", {{"c", "c"}}, true, nullptr), "DIGEST\n\rrow;\n\r<END>");
+  EXPECT_EQ(NET_PobierzForm(session, "/utf8", {{"c", "c"}}, true, nullptr).rfind("ERR : ", 0), 0u);
+  { std::ofstream(dir_ / "f.bin") << "x"; }
+  const FilePart part{"f", dir_ / "f.bin"};
+  EXPECT_EQ(WyslijRequest(session, "/utf8", {}, part, 1250, nullptr), "Za\xbf\xf3\xb3\xe6");
+  EXPECT_EQ(WyslijRequest(session, "/ansi", {}, part, 1250, nullptr), "Za\xbf\xf3\xb3\xe6");
+}
+
+}  // namespace
+}  // namespace vq
