@@ -1,0 +1,35 @@
+#pragma once
+// The comparison table of one group step: what the service's index, its date
+// list and the local store say about each instrument.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+struct DaneEntry {
+  std::int32_t NRID = 0;
+  std::int32_t Parent = 0;
+  std::string ZIP;
+  std::uint16_t ServerLast = 0;
+  std::uint16_t ServerFirst = 0;
+  std::uint16_t DatListDate = 0;
+  std::uint16_t LocalFirst = 0;
+  std::uint16_t LocalLast = 0;
+};
+
+class DaneArray {
+ public:
+  // The entry with this number, appended (all dates 0) when there is none.
+  // The reference stays valid until the next call.
+  DaneEntry& FindOrAppend(std::int32_t nrid);
+  const DaneEntry* Find(std::int32_t nrid) const;
+
+  const std::vector<DaneEntry>& Entries() const { return entries_; }
+  std::size_t Size() const { return entries_.size(); }
+
+ private:
+  std::vector<DaneEntry> entries_;
+};
+
+}  // namespace vq

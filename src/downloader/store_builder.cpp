@@ -1,0 +1,291 @@
+#include "downloader/store_builder.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "downloader/day_number.h"
+
+namespace vq {
+namespace {
+
+// A legitimate entry holds at most one record per day of a 16-bit day index.
+constexpr std::uint64_t kMaxEntryBytes = 64ull << 20;
+
+const std::string kMapOpen = "<P>------------------------- FILE MAPING ----------------------------";
+const std::string kMapClose = "</P>------------------------- FILE MAPING ----------------------------";
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+ZipPtr OpenArchive(std::span<const std::byte> archive) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  if (source == nullptr) {
+    std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw std::runtime_error(message);
+  }
+  zip_t* za = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (za == nullptr) {
+    zip_source_free(source);
+    std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    throw std::runtime_error(message);
+  }
+  zip_error_fini(&error);
+  return ZipPtr(za);
+}
+
+// Unpacks entry `index` whole into `out` (reused between entries).
+void UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za, index, 0, &st) != 0) throw std::runtime_error(zip_strerror(za));
+  if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxEntryBytes)
+    throw std::runtime_error("Entry " + std::to_string(index) + " too large");
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(za, index, 0));
+  if (!file) throw std::runtime_error(zip_strerror(za));
+  out.resize(static_cast<std::size_t>(st.size));
+  std::size_t total = 0;
+  while (total < out.size()) {
+    const zip_int64_t n = zip_fread(file.get(), out.data() + total, out.size() - total);
+    if (n < 0) throw std::runtime_error(zip_file_strerror(file.get()));
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  // Reading on to the end makes libzip verify the CRC.
+  std::uint8_t probe;
+  if (total == out.size() && zip_fread(file.get(), &probe, 1) < 0)
+    throw std::runtime_error(zip_file_strerror(file.get()));
+  if (total != out.size()) throw std::runtime_error("Entry " + std::to_string(index) + " is truncated");
+}
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+struct EntryOutcome {
+  IndexSlot slot;
+  std::vector<std::string> lines;
+  std::string error;
+  bool done = false;
+  bool touched = false;  // day records were written into its block
+};
+
+struct Scatter {
+  int firstDayIndex = -1;
+  int lastDayIndex = 0, prevDayIndex = 0;
+  std::uint32_t lastValue = 0, prevValue = 0;
+  std::size_t outOfRange = 0;
+};
+
+// Writes the entry's records into block k; records past the last day slot are
+// left out so they can never land in the next instrument's block.
+Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, int k, MappedFile& map) {
+  Scatter s;
+  const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
+  const std::size_t count = bytes.size() / inSize;
+  const std::uint8_t* p = bytes.data();
+  for (std::size_t i = 0; i < count; ++i, p += inSize) {
+    const int day = U16(p);
+    if (day >= kDaysPerBlock) {
+      ++s.outOfRange;
+      continue;
+    }
+    const std::uint64_t at = DayRecordOffset(recordSize, k, day);
+    std::uint32_t principal;
+    if (recordSize == 4) {
+      principal = U32(p + 2);
+      map.WriteAt(at, p + 2, 4);
+    } else {
+      // Archive order V1..V5, stored V4, V1, V2, V3, V5: the principal value first.
+      std::uint8_t rec[20];
+      std::memcpy(rec, p + 14, 4);
+      std::memcpy(rec + 4, p + 2, 12);
+      std::memcpy(rec + 16, p + 18, 4);
+      principal = U32(p + 14);
+      map.WriteAt(at, rec, sizeof rec);
+    }
+    if (s.firstDayIndex < 0) s.firstDayIndex = day;
+    s.prevDayIndex = s.lastDayIndex;
+    s.prevValue = s.lastValue;
+    s.lastDayIndex = day;
+    s.lastValue = principal;
+  }
+  return s;
+}
+
+void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector<std::uint8_t>& buffer,
+                  const std::string& separator, EntryOutcome& out) {
+  const char* rawName = zip_get_name(za, static_cast<zip_uint64_t>(k), ZIP_FL_ENC_RAW);
+  const EntryName name = CutEntryName(rawName != nullptr ? rawName : "");
+  out.slot.NRID = name.nrid;
+  out.lines.push_back("FN >" + name.namePart + "<");
+  out.lines.push_back("NRID >" + name.numberText + "<");
+
+  Scatter s;
+  try {
+    UnpackEntry(za, static_cast<zip_uint64_t>(k), buffer);
+    if (name.nrid > 1) {
+      out.touched = true;
+      s = ScatterRecords(buffer, recordSize, k, map);
+      const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
+      if (s.outOfRange > 0)
+        out.lines.push_back("Pominieto rekordy po 2019-12-31: " + std::to_string(s.outOfRange) + " (NRID " +
+                            name.numberText + ")");
+      if (buffer.size() % inSize != 0)
+        out.lines.push_back("Pominieto niepelny rekord: " + std::to_string(buffer.size() % inSize) +
+                            " bajtow (NRID " + name.numberText + ")");
+    }
+  } catch (const std::exception& e) {
+    out.error = e.what();
+  }
+
+  IndexSlot& slot = out.slot;
+  if (name.nrid > 1) {
+    // What was read so far, also after a failed entry (nothing, then).
+    if (s.firstDayIndex >= 0) slot.FirstDate = static_cast<std::uint16_t>(s.firstDayIndex + kDayNumber1990);
+    slot.LastDate = static_cast<std::uint16_t>(s.lastDayIndex + kDayNumber1990);
+    slot.PrevDate = static_cast<std::uint16_t>(s.prevDayIndex + kDayNumber1990);
+    slot.LastValue = s.lastValue;
+    slot.PrevValue = s.prevValue;
+    slot.ChangePct = ChangePct(slot.LastValue, slot.PrevValue);
+  }
+  // A slot numbered 0 or 1 carries no instrument data: its statistics stay
+  // all zero rather than claiming a quote on 1990-01-01 with a -100 % change.
+  out.lines.push_back(DayNumberText(slot.PrevDate) + " " + FixedPointText(slot.PrevValue, separator));
+  out.lines.push_back(DayNumberText(slot.LastDate) + " " + FixedPointText(slot.LastValue, separator));
+  out.lines.push_back("Zapis daty " + std::to_string(k) + " " + DayNumberText(slot.PrevDate));
+  out.done = true;
+}
+
+}  // namespace
+
+EntryName CutEntryName(std::string_view entryName) {
+  EntryName r;
+  // Leading Windows folders ("\" or ":") are dropped before the first "/" is looked for.
+  const std::size_t lastWin = entryName.find_last_of("\\:");
+  const std::string_view file = lastWin == std::string_view::npos ? entryName : entryName.substr(lastWin + 1);
+  const std::size_t slash = file.find('/');
+  const std::size_t b = slash == std::string_view::npos ? 0 : slash + 1;  // 1-based position
+  r.namePart = std::string(b < entryName.size() ? entryName.substr(b, 100) : std::string_view{});
+  const std::size_t dot = r.namePart.find('.');
+  const std::size_t sl = r.namePart.find('/');
+  const long e = dot == std::string::npos ? 0 : static_cast<long>(dot) + 1;
+  const long f = sl == std::string::npos ? 0 : static_cast<long>(sl) + 1;
+  const long count = e - f - 1;
+  if (count > 0) r.numberText = r.namePart.substr(static_cast<std::size_t>(f), static_cast<std::size_t>(count));
+  r.nrid = DecimalOr(r.numberText, 0);
+  return r;
+}
+
+std::string FixedPointText(std::int64_t value, std::string_view decimalSeparator) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(value) / 10000.0);
+  std::string text = buf;
+  const std::size_t dot = text.find('.');
+  if (dot != std::string::npos) text.replace(dot, 1, decimalSeparator);
+  return text;
+}
+
+bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std::span<const std::byte> archive,
+                     GroupHeader& header, const StoreBuildLog& log, const StoreBuildOptions& options) {
+  const auto detail = [&](std::string_view line) {
+    if (log.detail) log.detail(line);
+  };
+  const auto started = std::chrono::steady_clock::now();
+  bool result = false;
+  std::unique_ptr<MappedFile> map;
+  try {
+    {
+      std::ofstream create(storeFile, std::ios::binary | std::ios::trunc);
+      if (!create) throw std::runtime_error("Cannot create file " + storeFile.string());
+    }
+    ZipPtr archiveZip = OpenArchive(archive);
+    const zip_int64_t entries = zip_get_num_entries(archiveZip.get(), 0);
+    const int n = static_cast<int>(std::min<zip_int64_t>(std::max<zip_int64_t>(entries, 0), kHeaderSlots));
+
+    map = std::make_unique<MappedFile>(MappedFile::Create(storeFile, GroupStoreSize(recordSize, n)));
+    detail(kMapOpen);
+    if (entries > kHeaderSlots)
+      detail("Archiwum ma " + std::to_string(entries) + " wpisow, pominieto " +
+             std::to_string(entries - kHeaderSlots) + " ponad " + std::to_string(kHeaderSlots));
+
+    std::vector<EntryOutcome> outcomes(static_cast<std::size_t>(n));
+    std::atomic<int> next{0};
+    std::atomic<int> firstFailure{INT_MAX};
+    unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(n, 1)));
+
+    const auto work = [&](zip_t* za) {
+      std::vector<std::uint8_t> buffer;
+      for (int k = next.fetch_add(1); k < n && k <= firstFailure.load(); k = next.fetch_add(1)) {
+        ProcessEntry(za, k, recordSize, *map, buffer, options.decimalSeparator, outcomes[k]);
+        if (!outcomes[k].error.empty()) {
+          int seen = firstFailure.load();
+          while (k < seen && !firstFailure.compare_exchange_weak(seen, k)) {
+          }
+        }
+      }
+    };
+    std::vector<ZipPtr> extra;
+    for (unsigned t = 1; t < threads; ++t) extra.push_back(OpenArchive(archive));
+    {
+      std::vector<std::jthread> pool;
+      for (auto& z : extra) pool.emplace_back([&, za = z.get()] { work(za); });
+      work(archiveZip.get());
+    }
+
+    const int failed = firstFailure.load();
+    for (int k = 0; k < n; ++k) {
+      EntryOutcome& o = outcomes[k];
+      if (k > failed) {
+        // Entries after the failing one were unpacked ahead by another thread:
+        // leave them as if never reached.
+        if (o.touched) map->ZeroRange(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
+        continue;
+      }
+      for (const auto& line : o.lines) detail(line);
+      header[k] = o.slot;
+    }
+    if (failed != INT_MAX) throw std::runtime_error(outcomes[failed].error);
+
+    result = true;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    detail("Extract time " + std::to_string(ms) + "ms");
+  } catch (const std::exception& e) {
+    result = false;
+    if (log.failure) log.failure(e.what());
+  }
+  if (map) {
+    std::vector<std::byte> bytes(kHeaderBytes);
+    EncodeHeader(header, std::span<std::byte, kHeaderBytes>(bytes.data(), kHeaderBytes));
+    map->WriteAt(0, bytes.data(), bytes.size());
+    map->Release();
+    detail(kMapClose);
+  }
+  return result;
+}
+
+}  // namespace vq
