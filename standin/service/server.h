@@ -1,0 +1,44 @@
+#pragma once
+// The stand-in of the maker's web service: serves a data-set folder on
+// 127.0.0.1, answers the seven requests in their exact forms, records every
+// request as a JSON line and injects the faults of the fault file.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "common/settings.h"
+
+namespace vq::standin {
+
+struct ServerOptions {
+  std::filesystem::path dataDir;
+  std::filesystem::path recordFile;  // empty: nothing is recorded
+  std::filesystem::path faultFile;   // empty: no faults
+  int port = 0;                      // 0: any free port
+  // Cipher key and IV and the store password, shared with the client.
+  Settings settings = Settings::FromEnvironment();
+};
+
+class StandinServer {
+ public:
+  explicit StandinServer(ServerOptions options);
+  ~StandinServer();
+  StandinServer(const StandinServer&) = delete;
+  StandinServer& operator=(const StandinServer&) = delete;
+
+  // Binds 127.0.0.1 and serves on a thread of its own; throws
+  // std::runtime_error when the port cannot be bound.
+  void Start();
+  void Stop();
+
+  int port() const;
+  std::string ServiceHost() const;  // "127.0.0.1:PORT", the client's ServiceHost
+  std::string BaseUrl() const;      // "http://127.0.0.1:PORT"
+  const ServerOptions& options() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vq::standin

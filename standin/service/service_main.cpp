@@ -1,0 +1,67 @@
+// vantiqo-standin-service: serves a stand-in data set on 127.0.0.1.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "server.h"
+
+namespace {
+
+int Usage(const char* error) {
+  if (error) std::cerr << "vantiqo-standin-service: " << error << "\n";
+  std::cerr << "usage: vantiqo-standin-service --data DIR [--port N] [--record FILE] [--faults FILE]\n"
+               "  --port 0 (the default) picks a free port; the port is printed on the first line.\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vq::standin::ServerOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
+    const std::string value = argv[++i];
+    if (arg == "--data") {
+      options.dataDir = value;
+    } else if (arg == "--port") {
+      try {
+        options.port = std::stoi(value);
+      } catch (const std::exception&) {
+        return Usage("--port needs a number");
+      }
+      if (options.port < 0 || options.port > 65535) return Usage("--port must be 0 to 65535");
+    } else if (arg == "--record") {
+      options.recordFile = value;
+    } else if (arg == "--faults") {
+      options.faultFile = value;
+    } else {
+      return Usage(("unknown option " + arg).c_str());
+    }
+  }
+  if (options.dataDir.empty()) return Usage("--data is required");
+  if (!std::filesystem::is_directory(options.dataDir)) return Usage("--data must name a folder");
+
+  // Signals are taken by sigwait below, never by a handler on a server thread.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  vq::standin::StandinServer server(options);
+  try {
+    server.Start();
+  } catch (const std::exception& e) {
+    std::cerr << "vantiqo-standin-service: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << server.port() << std::endl;
+  std::cout << "serving " << options.dataDir.string() << " at " << server.BaseUrl() << std::endl;
+  int received = 0;
+  sigwait(&signals, &received);
+  server.Stop();
+  return 0;
+}
