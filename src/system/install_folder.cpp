@@ -1,0 +1,57 @@
+#include "system/install_folder.h"
+
+#include <fstream>
+#include <vector>
+
+namespace vq {
+
+namespace fs = std::filesystem;
+
+void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath) {
+  const fs::path from = source.winPath.empty() ? source.hostPath : machine.HostPath(source.winPath);
+  const fs::path to = machine.HostPath(targetWinPath);
+  std::error_code ec;
+  // Copying a file onto itself would delete the only copy first.
+  if (fs::equivalent(from, to, ec)) return;
+  machine.RemoveFile(targetWinPath);
+  if (!fs::is_regular_file(from, ec) || fs::exists(fs::symlink_status(to, ec))) return;
+
+  std::ifstream in(from, std::ios::binary);
+  if (!in) throw FileCopyError("cannot read " + from.string());
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) throw FileCopyError("cannot create " + std::string(targetWinPath));
+  std::vector<char> block(4096);
+  while (true) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    out.write(block.data(), got);
+    if (!out) throw FileCopyError("cannot write " + std::string(targetWinPath));
+  }
+  if (in.bad()) throw FileCopyError("cannot read " + from.string());
+  out.close();
+  if (!out) throw FileCopyError("cannot write " + std::string(targetWinPath));
+}
+
+bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std::string_view backupFolder,
+                          const SourceFile& runningInstaller, bool repairMode) {
+  const std::string copy = std::string(backupFolder) + "vantiqo_Install.exe";
+  if (!repairMode) {
+    if (machine.FileExists(copy)) machine.RemoveFile(copy);
+    CopyFileBlocks(machine, runningInstaller, copy);
+  }
+  bool result = true;
+  for (const char* file :
+       {"UpdGUI.exe", "vqSVC.exe", "vantiqo.exe", "ssleay32.dll", "libeay32.dll", "Uninstall.exe", "Licence.txt"}) {
+    if (repairMode && std::string_view(file) == "vantiqo.exe") continue;
+    const std::string path = std::string(installFolder) + file;
+    try {
+      if (machine.FileExists(path)) machine.RemoveFile(path);
+    } catch (const std::exception&) {
+      result = false;
+    }
+  }
+  return result;
+}
+
+}  // namespace vq

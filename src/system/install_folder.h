@@ -1,0 +1,37 @@
+#pragma once
+// The installer copy in the Backup folder and the clearing of the program
+// files that every installation fetches anew.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace vq {
+
+class FileCopyError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file named either by its Windows path in the machine or by a host path
+// (the running installer's own executable, for example).
+struct SourceFile {
+  static SourceFile Windows(std::string path) { return {std::move(path), {}}; }
+  static SourceFile Host(std::filesystem::path path) { return {{}, std::move(path)}; }
+  std::string winPath;
+  std::filesystem::path hostPath;
+};
+
+// Deletes the target, then, if the source exists and the target is gone,
+// copies in blocks of 4096 bytes. Throws FileCopyError on a read or write error.
+void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath);
+
+// Keeps a copy of the running installer in backupFolder + "vantiqo_Install.exe"
+// (not in repair mode) and deletes the re-fetched program files from the
+// installation folder. Copy errors propagate; false when a deletion raised.
+bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std::string_view backupFolder,
+                          const SourceFile& runningInstaller, bool repairMode);
+
+}  // namespace vq
