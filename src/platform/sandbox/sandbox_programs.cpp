@@ -201,9 +201,11 @@ bool SandboxMachine::RegisterService(std::string_view name, std::string_view dis
   return WriteInteger(RegRoot::LocalMachine, key, "Type", kWin32OwnProcess) &&
          WriteInteger(RegRoot::LocalMachine, key, "Start", 2) &&
          WriteInteger(RegRoot::LocalMachine, key, "ErrorControl", 1) &&
-         WriteString(RegRoot::LocalMachine, key, "ImagePath", imagePath) &&
          WriteString(RegRoot::LocalMachine, key, "DisplayName", displayName) &&
-         WriteString(RegRoot::LocalMachine, key, "ObjectName", "LocalSystem");
+         WriteString(RegRoot::LocalMachine, key, "ObjectName", "LocalSystem") &&
+         // Last: a record is a service once it has its image path, so other
+         // processes never see one without its display name.
+         WriteString(RegRoot::LocalMachine, key, "ImagePath", imagePath);
 }
 
 std::optional<ServiceEntry> SandboxMachine::FindService(std::string_view name) const {

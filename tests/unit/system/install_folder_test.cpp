@@ -1,0 +1,62 @@
+#include "system/install_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "temp_machine.h"
+
+namespace vq {
+namespace {
+
+constexpr const char* kFolder = "C:\\Program Files\\Ostrel\\vantiqo\\";
+constexpr const char* kBackup = "C:\\ProgramData\\vantiqo\\Backup\\";
+const char* const kProgramFiles[] = {"UpdGUI.exe",   "vqSVC.exe",     "vantiqo.exe", "ssleay32.dll",
+                                     "libeay32.dll", "Uninstall.exe", "Licence.txt"};
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(InstallFolderTest, NormalAndRepairModes) {
+  for (const bool repair : {false, true}) {
+    test::TempMachine m;
+    for (const char* f : kProgramFiles) m.WriteFile(std::string(kFolder) + f);
+    m.WriteFile(std::string(kFolder) + "settings.dll");
+    m.WriteFile(std::string(kBackup) + "vantiqo_Install.exe", "old copy");
+    const std::string installer(70000, 'I');
+    m.WriteFile("E:\\Downloads\\Vantiqo_Install.exe", installer);
+
+    EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Windows("E:\\Downloads\\Vantiqo_Install.exe"),
+                                     repair));
+    EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")), repair ? "old copy" : installer);
+    for (const char* f : kProgramFiles)
+      EXPECT_EQ(m->FileExists(std::string(kFolder) + f), repair && std::string(f) == "vantiqo.exe") << f;
+    EXPECT_TRUE(m->FileExists(std::string(kFolder) + "settings.dll"));
+  }
+}
+
+TEST(InstallFolderTest, CopiesFromAHostPathAndRaisesWithoutBackupFolder) {
+  test::TempMachine m;
+  ASSERT_TRUE(m->CreateFolder("C:\\ProgramData\\vantiqo"));
+  EXPECT_THROW(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Host(VQ_STANDIN_PROGRAM), false),
+               FileCopyError);
+  ASSERT_TRUE(m->CreateFolder(kBackup));
+  ASSERT_TRUE(m->CreateFolder("C:\\Program Files\\Ostrel"));
+  ASSERT_TRUE(m->CreateFolder(kFolder));
+  EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Host(VQ_STANDIN_PROGRAM), false));
+  EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")), ReadAll(VQ_STANDIN_PROGRAM));
+}
+
+TEST(InstallFolderTest, ACopyOntoItselfKeepsTheFile) {
+  test::TempMachine m;
+  m.WriteFile(std::string(kBackup) + "vantiqo_Install.exe", "me");
+  CopyFileBlocks(m.get(), SourceFile::Windows(std::string(kBackup) + "VANTIQO_INSTALL.EXE"),
+                 std::string(kBackup) + "vantiqo_Install.exe");
+  EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")), "me");
+}
+
+}  // namespace
+}  // namespace vq
