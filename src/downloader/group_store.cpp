@@ -186,6 +186,16 @@ std::size_t MappedFile::WriteAt(std::uint64_t offset, const void* buffer, std::s
   return n;
 }
 
+void MappedFile::DropPages(std::uint64_t offset, std::uint64_t length) {
+  // Whole pages inside the range only; the data stays in the page cache.
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  if (offset >= size_) return;
+  const std::uint64_t end = std::min(offset + length, size_);
+  const std::uint64_t first = (offset + page - 1) / page * page;
+  const std::uint64_t last = end / page * page;
+  if (last > first) ::madvise(view_ + first, last - first, MADV_DONTNEED);
+}
+
 void MappedFile::ZeroRange(std::uint64_t offset, std::uint64_t length) {
   if (offset >= size_) return;
   std::memset(view_ + offset, 0, static_cast<std::size_t>(std::min(length, size_ - offset)));

@@ -149,6 +149,9 @@ void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector
     if (name.nrid > 1) {
       out.touched = true;
       s = ScatterRecords(buffer, recordSize, k, map);
+      // The block is complete: keep the process's memory to the entries in
+      // flight instead of the whole store.
+      map.DropPages(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
       const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
       if (s.outOfRange > 0)
         out.lines.push_back("Pominieto rekordy po 2019-12-31: " + std::to_string(s.outOfRange) + " (NRID " +
