@@ -3,6 +3,10 @@
 // notes): <root>/machine.ini, registry.db, drive_c/, windows/, services/,
 // logs/ and launched.log. Nothing outside the root is ever touched, and only
 // host processes whose executable lies inside the root are seen or ended.
+// launched.log gets one line per program start or shell "open", tab-separated:
+//   run|open <TAB> program <TAB> parameters <TAB> working folder <TAB> pid or "-"
+// Started programs get VANTIQO_MACHINE (and VANTIQO_SERVICE for a service)
+// in their environment; their output goes to <root>/logs/<exe name>.log.
 #include <sys/types.h>
 
 #include <atomic>
