@@ -1,0 +1,708 @@
+#include "wizard/wizard_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "common/user_interface.h"
+#include "wizard/dialogs.h"
+#include "wizard/gradient.h"
+#include "wizard/pictures.h"
+
+namespace vq::gui {
+
+namespace {
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// The edits whose characters go through the controller's key filters.
+bool IsFilteredEdit(std::string_view name) {
+  return name == "edtMail" || name == "edtPassword" || name == "edtPass2" || name == "edtProxy" ||
+         name == "edtPort" || name == "edtTel";
+}
+
+// Labels and pictures that react to a click.
+bool IsClickable(std::string_view name) {
+  return name == "Label1" || name == "lblRun" || name == "Label25" || name == "lblPP" || name == "Image3";
+}
+
+// The Windows key code of a Qt key, 0 for keys the controller never looks at.
+int VirtualKey(int key) {
+  if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 13;
+    case Qt::Key_Escape:
+      return 27;
+    case Qt::Key_Tab:
+      return 9;
+    case Qt::Key_Backspace:
+      return 8;
+    case Qt::Key_Space:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+QColor ColourOf(Colour colour, QColor fallback) {
+  switch (colour) {
+    case Colour::White:
+      return Qt::white;
+    case Colour::Red:
+      return Qt::red;
+    case Colour::Grey:
+      return QColor(192, 192, 192);
+    case Colour::Default:
+      break;
+  }
+  return fallback;
+}
+
+// "Plit tekstowy|*.log" (description|pattern pairs) as a Qt name filter.
+QString QtNameFilter(std::string_view filter) {
+  const QStringList parts = Q(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+  return filters.join(QStringLiteral(";;"));
+}
+
+void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, role, colour);
+  widget->setPalette(palette);
+}
+
+constexpr int kPictureRole = Qt::UserRole;
+constexpr int kCaptionRole = Qt::UserRole + 1;
+
+}  // namespace
+
+WizardWindow::WizardWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  Build();
+  licence_ = new LicenceDialog(this);
+  privacy_ = new PrivacyDialog(this);
+  update_ = new UpdateDialog(this);
+}
+
+WizardWindow::~WizardWindow() { alive_.reset(); }
+
+void WizardWindow::Build() {
+  setObjectName(QStringLiteral("TForm1"));
+  setWindowTitle(QStringLiteral("Setup"));
+  setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+  setFixedSize(kWindowWidth, kWindowHeight);
+
+  // Brand pictures first, so every label paints in front of them.
+  auto* banner = new QLabel(this);
+  banner->setObjectName(QStringLiteral("Image1"));
+  banner->setPixmap(BrandBanner());
+  banner->setGeometry(95, 2, 506, 67);
+  auto* left = new QLabel(this);
+  left->setObjectName(QStringLiteral("Image2"));
+  left->setPixmap(LeftPicture());
+  left->setGeometry(5, 62, 85, 200);
+
+  for (const auto& spec : WizardControls()) controls_.emplace(spec.name, MakeControl(spec));
+
+  groupMenu_ = new QMenu(this);
+  groupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* all = groupMenu_->addAction(RowIcon(1), QStringLiteral("Select all"));
+  all->setObjectName(QStringLiteral("Zaznaczwszystko1"));
+  QAction* none = groupMenu_->addAction(RowIcon(0), QStringLiteral("Deselect all"));
+  none->setObjectName(QStringLiteral("Odznaczwszystko1"));
+  connect(all, &QAction::triggered, this, [this] {
+    if (events_) events_->Clicked("Zaznaczwszystko1");
+  });
+  connect(none, &QAction::triggered, this, [this] {
+    if (events_) events_->Clicked("Odznaczwszystko1");
+  });
+  auto* groups = List("ListaInwestycji");
+  groups->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(groups, &QWidget::customContextMenuRequested, this,
+          [this, groups](const QPoint& at) { groupMenu_->popup(groups->viewport()->mapToGlobal(at)); });
+
+  // Painting order: labels in front of pictures; the log view in front of all.
+  for (const auto& spec : WizardControls()) {
+    if (spec.kind == ControlKind::Label || spec.kind == ControlKind::LinkLabel) controls_[spec.name]->raise();
+  }
+  controls_["Memo4"]->raise();
+
+  // Keyboard preview: the window sees every key before the focused control.
+  installEventFilter(this);
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+}
+
+QWidget* WizardWindow::MakeControl(const ControlSpec& spec) {
+  const QString name = QString::fromLatin1(spec.name);
+  const QString text = QString::fromUtf8(spec.text);
+  QFont font = this->font();
+  font.setBold(spec.font & kBold);
+  font.setItalic(spec.font & kItalic);
+  font.setUnderline(spec.font & kUnderline);
+
+  QWidget* widget = nullptr;
+  switch (spec.kind) {
+    case ControlKind::Label:
+    case ControlKind::LinkLabel: {
+      auto* label = new QLabel(text, this);
+      QFont tahoma(QStringLiteral("Tahoma"), 8);
+      tahoma.setBold(font.bold());
+      tahoma.setItalic(font.italic());
+      tahoma.setUnderline(font.underline());
+      label->setFont(tahoma);
+      SetPaletteColour(label, QPalette::WindowText,
+                       spec.kind == ControlKind::LinkLabel ? QColor(0, 255, 255) : QColor(Qt::white));
+      if (spec.kind == ControlKind::LinkLabel || IsClickable(spec.name)) label->setCursor(Qt::PointingHandCursor);
+      widget = label;
+      break;
+    }
+    case ControlKind::Edit: {
+      auto* edit = new QLineEdit(text, this);
+      edit->setFont(font);
+      if (name == QLatin1String("edtPass2")) edit->setEchoMode(QLineEdit::Password);
+      connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& now) {
+        if (events_) events_->TextEdited(name.toStdString(), now.toStdString());
+      });
+      widget = edit;
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto* box = new QComboBox(this);
+      if (name == QLatin1String("cbCUR")) {
+        for (const auto& item : CurrencyItems()) box->addItem(QString::fromStdString(item));
+        box->setCurrentIndex(0);
+      }
+      connect(box, &QComboBox::activated, this, [this, box](int index) {
+        if (events_ && index >= 0) events_->CurrencyChosen(box->itemText(index).toStdString());
+      });
+      widget = box;
+      break;
+    }
+    case ControlKind::RadioGroup: {
+      auto* group = new QGroupBox(text, this);
+      group->setAutoFillBackground(true);
+      auto* layout = new QVBoxLayout(group);
+      layout->setContentsMargins(8, 2, 8, 2);
+      layout->setSpacing(0);
+      auto* buttons = new QButtonGroup(group);
+      buttons->setObjectName(name + QStringLiteral("Buttons"));
+      int id = 0;
+      for (const auto& item : RegionItems()) {
+        auto* radio = new QRadioButton(QString::fromStdString(item), group);
+        radio->setObjectName(name + QString::number(id));
+        layout->addWidget(radio);
+        buttons->addButton(radio, id++);
+      }
+      buttons->button(1)->setChecked(true);
+      connect(buttons, &QButtonGroup::idClicked, this, [this](int index) {
+        if (events_) events_->RegionClicked(index);
+      });
+      widget = group;
+      break;
+    }
+    case ControlKind::CheckBox: {
+      auto* box = new QCheckBox(text, this);
+      box->setChecked(spec.checked);
+      connect(box, &QCheckBox::clicked, this, [this, name](bool checked) {
+        if (events_) events_->CheckToggled(name.toStdString(), checked);
+      });
+      widget = box;
+      break;
+    }
+    case ControlKind::Button: {
+      auto* button = new QPushButton(text, this);
+      button->setFont(font);
+      if (name == QLatin1String("SuggestBtn")) button->setIcon(RowIcon(kGreenPlus));
+      connect(button, &QPushButton::clicked, this, [this, name] {
+        if (events_) events_->Clicked(name.toStdString());
+      });
+      widget = button;
+      break;
+    }
+    case ControlKind::Picture: {
+      auto* picture = new QLabel(this);
+      picture->setPixmap(FolderPicture());
+      picture->setCursor(Qt::PointingHandCursor);
+      widget = picture;
+      break;
+    }
+    case ControlKind::ListView: {
+      if (name == QLatin1String("ListaInwestycji"))
+        widget = MakeList(spec.name, {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
+      else
+        widget = MakeList(spec.name, {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
+      break;
+    }
+    case ControlKind::ProgressBar: {
+      auto* bar = new QProgressBar(this);
+      bar->setTextVisible(false);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      widget = bar;
+      break;
+    }
+    case ControlKind::Memo: {
+      auto* memo = new QPlainTextEdit(this);
+      memo->setReadOnly(true);
+      memo->setPlainText(text);
+      widget = memo;
+      break;
+    }
+  }
+  widget->setObjectName(name);
+  if (spec.tooltip && *spec.tooltip) widget->setToolTip(QString::fromUtf8(spec.tooltip));
+  if (widget->font() != font && spec.kind != ControlKind::Label && spec.kind != ControlKind::LinkLabel)
+    widget->setFont(font);
+  if (spec.width > 0 && spec.height > 0) {
+    widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
+  } else {
+    widget->adjustSize();
+    widget->setGeometry(spec.left, spec.top, spec.width > 0 ? spec.width : widget->width(),
+                        spec.height > 0 ? spec.height : widget->height());
+  }
+  widget->setEnabled(spec.enabled);
+  if (spec.kind == ControlKind::Edit && !spec.enabled) SetPaletteColour(widget, QPalette::Base, ColourOf(Colour::Grey, {}));
+  widget->setVisible(spec.visible);
+  return widget;
+}
+
+QTreeWidget* WizardWindow::MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns) {
+  auto* list = new QTreeWidget(this);
+  list->setObjectName(QString::fromLatin1(name));
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setIconSize(QSize(16, 16));
+  list->setColumnCount(static_cast<int>(columns.size()));
+  QStringList titles;
+  for (const auto& column : columns) titles << column.first;
+  list->setHeaderLabels(titles);
+  list->header()->setStretchLastSection(false);
+  list->header()->setMinimumSectionSize(16);
+  list->header()->setSectionsMovable(false);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) list->setColumnWidth(i, columns[i].second);
+  const std::string listName = name;
+  connect(list, &QTreeWidget::itemClicked, this, [this, list, listName](QTreeWidgetItem* item, int) {
+    if (events_) events_->ListClicked(listName, list->indexOfTopLevelItem(item));
+  });
+  return list;
+}
+
+QWidget* WizardWindow::Control(std::string_view name) const {
+  auto it = controls_.find(name);
+  return it == controls_.end() ? nullptr : it->second;
+}
+
+QTreeWidget* WizardWindow::List(std::string_view name) const { return qobject_cast<QTreeWidget*>(Control(name)); }
+
+void WizardWindow::SetHostPathMapper(std::function<std::optional<std::string>(const std::filesystem::path&)> mapper,
+                                     std::filesystem::path startFolder) {
+  hostToWindows_ = std::move(mapper);
+  pickerStart_ = std::move(startFolder);
+}
+
+void WizardWindow::ShowCentred() {
+  show();
+  if (QScreen* screen = this->screen()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    move(frame.topLeft());
+  }
+}
+
+bool WizardWindow::TimerActive(std::string_view timer) const {
+  auto it = timers_.find(timer);
+  return it != timers_.end() && it->second->isActive();
+}
+
+// ---- WizardView: controls ---------------------------------------------------------
+
+void WizardWindow::SetVisible(std::string_view control, bool visible) {
+  if (QWidget* w = Control(control)) w->setVisible(visible);
+}
+
+void WizardWindow::SetEnabled(std::string_view control, bool enabled) {
+  if (QWidget* w = Control(control)) w->setEnabled(enabled);
+}
+
+void WizardWindow::PlaceAt(std::string_view control, int left, int top, int width, int height) {
+  if (QWidget* w = Control(control))
+    w->setGeometry(left, top, width < 0 ? w->width() : width, height < 0 ? w->height() : height);
+}
+
+void WizardWindow::SetText(std::string_view control, std::string_view text) {
+  QWidget* w = Control(control);
+  const QString value = Q(text);
+  if (auto* label = qobject_cast<QLabel*>(w)) {
+    const bool natural = FindControlSpec(control) && FindControlSpec(control)->width == 0;
+    label->setText(value);
+    if (natural) label->resize(label->sizeHint());
+  } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+    edit->setText(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    button->setText(value);
+  } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(box->findText(value));
+  } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    // A region name selects that item; any other text is the caption.
+    auto* buttons = group->findChild<QButtonGroup*>();
+    for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+      if (b->text() == value) {
+        const QSignalBlocker block(buttons);
+        b->setChecked(true);
+        return;
+      }
+    }
+    group->setTitle(value);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+    memo->setPlainText(value);
+  }
+}
+
+void WizardWindow::SetTextColour(std::string_view control, Colour colour) {
+  QWidget* w = Control(control);
+  if (!w) return;
+  const bool label = qobject_cast<QLabel*>(w) != nullptr;
+  const QColor fallback = label ? QColor(Qt::white) : QApplication::palette().color(QPalette::Text);
+  SetPaletteColour(w, label ? QPalette::WindowText : QPalette::Text, ColourOf(colour, fallback));
+}
+
+void WizardWindow::SetBackground(std::string_view control, Colour colour) {
+  if (QWidget* w = Control(control))
+    SetPaletteColour(w, QPalette::Base, ColourOf(colour, QApplication::palette().color(QPalette::Base)));
+}
+
+void WizardWindow::SetChecked(std::string_view control, bool checked) {
+  if (auto* box = qobject_cast<QAbstractButton*>(Control(control))) {
+    const QSignalBlocker block(box);
+    box->setChecked(checked);
+  }
+}
+
+void WizardWindow::SelectAllText(std::string_view control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(Control(control))) {
+    edit->setFocus();
+    edit->selectAll();
+  }
+}
+
+void WizardWindow::SetProgressMax(std::int64_t maximum) {
+  if (auto* bar = qobject_cast<QProgressBar*>(Control("Progress")))
+    bar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(maximum, 0, INT32_MAX)));
+}
+
+void WizardWindow::SetProgress(std::int64_t position) {
+  if (auto* bar = qobject_cast<QProgressBar*>(Control("Progress")))
+    bar->setValue(static_cast<int>(std::clamp<std::int64_t>(position, bar->minimum(), bar->maximum())));
+}
+
+void WizardWindow::Repaint() { repaint(); }
+
+// ---- WizardView: lists ------------------------------------------------------------
+
+void WizardWindow::FillRow(QTreeWidget* list, int index, const ListRow& row) {
+  QTreeWidgetItem* item = list->topLevelItem(index);
+  if (!item) return;
+  item->setIcon(0, RowIcon(row.picture));
+  item->setData(0, kPictureRole, row.picture);
+  item->setData(0, kCaptionRole, Q(row.caption));
+  // The group list shows G3; the download list the shown name and the status.
+  const int shown = list->columnCount() - 1;
+  for (int i = 0; i < shown; ++i)
+    item->setText(i + 1, i < static_cast<int>(row.subItems.size()) ? Q(row.subItems[i]) : QString());
+  if (row.subItems.size() > static_cast<std::size_t>(shown))
+    item->setData(1, kCaptionRole, Q(row.subItems[shown]));  // hidden G6
+}
+
+void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& rows) {
+  QTreeWidget* list = List(name);
+  if (!list) return;
+  list->setUpdatesEnabled(false);
+  list->clear();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    list->addTopLevelItem(new QTreeWidgetItem());
+    FillRow(list, static_cast<int>(i), rows[i]);
+  }
+  list->setUpdatesEnabled(true);
+}
+
+void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRow& row) {
+  QTreeWidget* list = List(name);
+  if (!list || index < 0) return;
+  while (list->topLevelItemCount() <= index) list->addTopLevelItem(new QTreeWidgetItem());
+  FillRow(list, index, row);
+}
+
+void WizardWindow::ListScrollTo(std::string_view name, int index) {
+  QTreeWidget* list = List(name);
+  if (!list) return;
+  if (QTreeWidgetItem* item = list->topLevelItem(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+void WizardWindow::LogLineAdded(std::string_view line) {
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(Control("Memo4"))) memo->appendPlainText(Q(line));
+}
+
+// ---- WizardView: dialogs ----------------------------------------------------------
+
+bool WizardWindow::ShowLicence() { return licence_->Run(); }
+void WizardWindow::ShowPrivacyPolicy() { privacy_->Run(); }
+void WizardWindow::ShowUpdateNotice() { update_->Run(); }
+
+std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
+  std::optional<std::filesystem::path> host;
+  if (folderDialog_) {
+    host = folderDialog_(title);
+  } else {
+    const QString chosen = QFileDialog::getExistingDirectory(this, Q(title), QString::fromStdString(pickerStart_.string()),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!chosen.isEmpty()) host = std::filesystem::path(chosen.toStdString());
+  }
+  // Only folders of the machine can hold the installation.
+  if (!host || !hostToWindows_) return std::nullopt;
+  return hostToWindows_(*host);
+}
+
+std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName, std::string_view extension,
+                                                     std::string_view filter) {
+  if (saveDialog_) return saveDialog_(proposedName, extension, filter);
+  QFileDialog dialog(this);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(Q(extension));
+  dialog.setNameFilter(QtNameFilter(filter));
+  dialog.selectFile(Q(proposedName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void WizardWindow::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
+  messages_.emplace_back(id);
+  QMessageBox::Icon icon = QMessageBox::Information;
+  QString caption = QStringLiteral("Information");
+  if (kind == MessageKind::Error) {
+    icon = QMessageBox::Critical;
+    caption = QStringLiteral("Error");
+  } else if (kind == MessageKind::Warning) {
+    icon = QMessageBox::Warning;
+    caption = QStringLiteral("Warning");
+  }
+  QMessageBox box(icon, caption, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.setObjectName(Q(id));
+  box.exec();
+}
+
+bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::string_view text) {
+  messages_.emplace_back(id);
+  // The one confirmation of the installer (the uninstall question) carries the error icon.
+  QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::NoButton, isVisible() ? this : nullptr);
+  box.setObjectName(Q(id));
+  QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
+  box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  box.exec();
+  return box.clickedButton() == yes;
+}
+
+// ---- WizardView: window and loop --------------------------------------------------
+
+void WizardWindow::StartTimer(std::string_view name, int intervalMs) {
+  auto it = timers_.find(name);
+  if (it == timers_.end()) {
+    auto* timer = new QTimer(this);
+    timer->setObjectName(Q(name));
+    const std::string key(name);
+    connect(timer, &QTimer::timeout, this, [this, key] {
+      if (events_ && !closing_) events_->Timer(key);
+    });
+    it = timers_.emplace(key, timer).first;
+  }
+  it->second->start(intervalMs);
+}
+
+void WizardWindow::StopTimer(std::string_view name) {
+  auto it = timers_.find(name);
+  if (it != timers_.end()) it->second->stop();
+}
+
+// A tool window has no taskbar button of its own; remember that it was asked.
+void WizardWindow::HideTaskbarButton() { taskbarHidden_ = true; }
+
+bool WizardWindow::ProcessPendingEvents() {
+  if (QThread::currentThread() == thread()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return !closing_ && !ProgramClosing();
+}
+
+// A blocking hand-off that can be abandoned: the caller waits for the UI thread
+// to run `work`, but stops waiting once the program closes or the window is
+// gone, as long as the work has not started (it may reference the caller's
+// stack, so it never runs after the caller left).
+void WizardWindow::RunInUiThread(const std::function<void()>& work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  if (ProgramClosing() || closing_) return;
+  struct HandOff {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool finished = false;
+    bool abandoned = false;
+  };
+  auto handOff = std::make_shared<HandOff>();
+  const std::function<void()>* job = &work;
+  QMetaObject::invokeMethod(
+      this,
+      [handOff, job] {
+        {
+          std::lock_guard lock(handOff->mutex);
+          if (handOff->abandoned) return;
+          handOff->started = true;
+        }
+        (*job)();
+        std::lock_guard lock(handOff->mutex);
+        handOff->finished = true;
+        handOff->done.notify_all();
+      },
+      Qt::QueuedConnection);
+  const std::weak_ptr<int> window = alive_;
+  std::unique_lock lock(handOff->mutex);
+  while (!handOff->finished) {
+    if (!handOff->started && (ProgramClosing() || window.expired())) {
+      handOff->abandoned = true;
+      return;
+    }
+    handOff->done.wait_for(lock, std::chrono::milliseconds(20));
+  }
+}
+
+void WizardWindow::BeginClosing() {
+  if (closing_) return;
+  closing_ = true;
+  SetProgramClosing(true);
+  for (auto& [name, timer] : timers_) timer->stop();
+  for (QDialog* dialog : {static_cast<QDialog*>(licence_), static_cast<QDialog*>(privacy_),
+                          static_cast<QDialog*>(update_)}) {
+    if (dialog && dialog->isVisible()) dialog->reject();
+  }
+  emit Closed();
+}
+
+void WizardWindow::Close() {
+  BeginClosing();
+  close();
+}
+
+// ---- events -------------------------------------------------------------------------
+
+void WizardWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintGradient(painter, width(), height());
+}
+
+void WizardWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  update();
+}
+
+// The outer size is 611 x 325: once the frame is known, the client area gives way to it.
+void WizardWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (frameFitted_) return;
+  frameFitted_ = true;
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (frame.width() > 0 || frame.height() > 0) setFixedSize(kWindowWidth - frame.width(), kWindowHeight - frame.height());
+}
+
+void WizardWindow::closeEvent(QCloseEvent* event) {
+  BeginClosing();
+  event->accept();
+}
+
+void WizardWindow::HandleKeyDown(QKeyEvent* event) {
+  const int key = VirtualKey(event->key());
+  if (events_ && key != 0)
+    events_->KeyDown(key, event->modifiers() & Qt::ControlModifier, event->modifiers() & Qt::AltModifier);
+}
+
+bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease) {
+    lastKey_ = nullptr;  // the next press is a new one, even at the same address
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const std::string name = watched->objectName().toStdString();
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (events_ && mouse->button() == Qt::LeftButton && IsClickable(name) && Control(name) == watched) {
+      events_->Clicked(name);
+      return true;
+    }
+    return false;
+  }
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  // An ignored key travels on to the parents as the same event; report it once.
+  auto* receiver = static_cast<QWidget*>(watched);
+  const bool travelling = event == lastKey_ && lastKeyReceiver_ && receiver != lastKeyReceiver_ &&
+                          receiver->isAncestorOf(lastKeyReceiver_);
+  if (!travelling) {
+    lastKey_ = event;
+    lastKeyReceiver_ = receiver;
+    HandleKeyDown(key);
+  }
+  const std::string name = watched->objectName().toStdString();
+  if (!events_ || !IsFilteredEdit(name) || Control(name) != watched) return false;
+  char16_t character = 0;
+  if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+    character = 13;
+  else if (key->key() == Qt::Key_Backspace)
+    character = 8;
+  else if (!key->text().isEmpty())
+    character = key->text().at(0).unicode();
+  else
+    return false;  // cursor and function keys are not characters
+  if (events_->KeyPress(name, character)) return false;
+  if (character == 13) {
+    // Enter moves on to the next control in tab order.
+    auto* from = static_cast<QWidget*>(watched);
+    for (QWidget* next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
+      if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(this) && next->isEnabled() && next != this) {
+        next->setFocus(Qt::TabFocusReason);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace vq::gui
