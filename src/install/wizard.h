@@ -4,6 +4,7 @@
 // below. It holds what the window's controls hold (WizardForm) and the place
 // and visibility of every control, and draws through a WizardView.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -119,6 +120,9 @@ class Wizard : public UserInterface {
   bool ProcessPendingEvents() override;
   void RunInUiThread(const std::function<void()>& work) override;
 
+  // The installer file the run keeps a copy of (this process's own by default).
+  void SetInstallerPath(const std::filesystem::path& hostPath);
+
   // ---- state, for views and tests ----
   const WizardForm& Form() const { return form_; }
   const ControlState& Control(std::string_view name) const;
@@ -131,6 +135,12 @@ class Wizard : public UserInterface {
   bool WaitForDownloader(int timeoutMs);
 
  private:
+  friend struct WizardAccess;
+  void SyncFormField(const std::string& name, const std::string& text);
+  void SyncFormCheck(const std::string& name, bool checked);
+  void RunFirstHalfGuarded();
+  void StartDownloadRun();
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   WizardForm form_;

@@ -1,0 +1,157 @@
+#include "cli/terminal_view.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+
+#include "common/user_interface.h"
+
+namespace vq {
+
+TerminalView::TerminalView(TerminalAnswers answers)
+    : answers_(std::move(answers)), tty_(::isatty(STDERR_FILENO) == 1), uiThread_(std::this_thread::get_id()) {}
+
+void TerminalView::EndProgressLine() {
+  if (progressShown_) {
+    std::cerr << "\n";
+    progressShown_ = false;
+  }
+}
+
+void TerminalView::SetVisible(std::string_view, bool) {}
+
+void TerminalView::SetText(std::string_view control, std::string_view text) {
+  if (control == "lblPobieram" && !text.empty()) {
+    EndProgressLine();
+    std::cerr << text << "\n";
+  }
+}
+
+void TerminalView::SetTextColour(std::string_view, Colour) {}
+
+void TerminalView::SetProgressMax(std::int64_t maximum) { progressMax_ = maximum; }
+
+void TerminalView::SetProgress(std::int64_t position) {
+  if (!tty_ || progressMax_ <= 0) return;
+  const int width = 40;
+  const auto filled = static_cast<int>(std::min<std::int64_t>(width, position * width / progressMax_));
+  std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+            << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << position << "/" << progressMax_
+            << std::flush;
+  progressShown_ = true;
+}
+
+void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& rows) {
+  if (list != "Pobieram") return;
+  for (const auto& row : rows) {
+    const std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
+    if (lastRowStatus_.count(row.caption) == 0) {
+      lastRowStatus_[row.caption] = status;
+      EndProgressLine();
+      std::cerr << row.caption << ": " << status << "\n";
+    }
+  }
+}
+
+void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row) {
+  if (list != "Pobieram") return;
+  std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
+  if (row.picture == 1) status += " (ok)";
+  if (row.picture == 2) status += " (failed)";
+  auto& last = lastRowStatus_[row.caption];
+  if (last == status) return;  // animation frames
+  last = status;
+  EndProgressLine();
+  std::cerr << row.caption << ": " << status << "\n";
+}
+
+void TerminalView::LogLineAdded(std::string_view line) {
+  if (answers_.verbose) {
+    EndProgressLine();
+    std::cerr << "log: " << line << "\n";
+  }
+}
+
+bool TerminalView::ShowLicence() { return answers_.acceptLicence; }
+
+void TerminalView::ShowUpdateNotice() {
+  EndProgressLine();
+  std::cerr << "Aktualizacja programu zakończona pomyślnie.\n";
+}
+
+std::optional<std::string> TerminalView::PickFolder(std::string_view) { return answers_.folder; }
+
+void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
+  messageIds_.emplace_back(id);
+  EndProgressLine();
+  std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
+}
+
+bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {
+  messageIds_.emplace_back(id);
+  if (answers_.uninstallYes) return *answers_.uninstallYes;
+  if (::isatty(STDIN_FILENO) != 1) return false;
+  std::cerr << text << " [y/N] " << std::flush;
+  std::string answer;
+  std::getline(std::cin, answer);
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+bool TerminalView::ProcessPendingEvents() {
+  if (std::this_thread::get_id() == uiThread_) DrainQueue();
+  return !closed_;
+}
+
+void TerminalView::RunInUiThread(const std::function<void()>& work) {
+  if (std::this_thread::get_id() == uiThread_) {
+    work();
+    return;
+  }
+  Task task{work};
+  std::unique_lock lock(mutex_);
+  if (closed_ || ProgramClosing()) return;
+  queue_.push_back(&task);
+  cv_.notify_all();
+  // A task the UI thread has started is always waited for; one it has not
+  // started is dropped when the program closes.
+  while (!(task.done || (!task.started && (closed_ || ProgramClosing())))) {
+    cv_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  if (!task.started) queue_.erase(std::remove(queue_.begin(), queue_.end(), &task), queue_.end());
+}
+
+void TerminalView::DrainQueue() {
+  std::unique_lock lock(mutex_);
+  while (!queue_.empty()) {
+    Task* task = queue_.front();
+    queue_.pop_front();
+    task->started = true;
+    lock.unlock();
+    task->work();
+    lock.lock();
+    task->done = true;
+    cv_.notify_all();
+  }
+}
+
+void TerminalView::PumpUntil(const std::function<bool()>& done) {
+  while (!done() && !closed_) {
+    {
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return !queue_.empty(); });
+    }
+    DrainQueue();
+  }
+}
+
+void TerminalView::Close() {
+  EndProgressLine();
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  cv_.notify_all();
+}
+
+}  // namespace vq

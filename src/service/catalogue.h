@@ -1,0 +1,19 @@
+#pragma once
+// The fund-group catalogue: downloaded, checked and merged into LstGrp.
+#include <functional>
+#include <string>
+
+#include "common/text.h"
+#include "service/service_context.h"
+
+namespace vq {
+
+class SqlConnection;
+
+// Rebuilds LstGrp from the service's catalogue and refills the group list.
+// `dataFolder` is the Windows data folder with its trailing backslash.
+// True when a valid answer arrived (also "MSG" or no complete row).
+bool FetchGroupCatalogue(const ServiceContext& ctx, SqlConnection& store, const std::string& dataFolder,
+                         const std::function<LocalTime()>& clock = NowLocal);
+
+}  // namespace vq

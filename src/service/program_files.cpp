@@ -1,0 +1,202 @@
+#include "service/program_files.h"
+
+#include "common/user_interface.h"
+#include "crypto/digest.h"
+#include "net/answer_envelope.h"
+#include "net/service_session.h"
+#include "platform/machine.h"
+#include "service/registration.h"
+#include "stores/archive.h"
+#include "stores/sql_connection.h"
+#include "stores/store_operations.h"
+#include "system/install_folder.h"
+
+namespace vq {
+
+namespace {
+
+std::string FileDigest(const ServiceContext& ctx, const std::string& winPath) {
+  try {
+    return FileMD5Hex(ctx.machine.HostPath(winPath));
+  } catch (const MachineError&) {
+    return {};
+  }
+}
+
+ArchiveLog LogTo(UserInterface& ui) {
+  return [&ui](std::string_view line) { ui.AddLogLine(line); };
+}
+
+// Unpacks the working copy into the target folder and removes it whatever happens.
+bool ExtractWorkingCopy(const ServiceContext& ctx, const std::string& workingCopy, const std::string& target) {
+  const ExtractResult result = ExtractArchiveFile(ctx.machine, workingCopy, target, LogTo(ctx.ui));
+  ctx.machine.RemoveFile(workingCopy);
+  return result.Ok();
+}
+
+struct FileVerRow {
+  std::string nazwa, md, zip, wersja;
+};
+
+// Starts the installer or updater an archive brought, but only once the
+// row's own file from that archive matches its published digest.
+bool StartArchiveProgram(const ServiceContext& ctx, const ProgramFolders& folders, const FileVerRow& row,
+                         const std::string& filePath, const char* program) {
+  if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
+    ctx.ui.AddLogLine(std::string("Nie uruchamiam ") + program + ": plik " + row.nazwa +
+                      " nie zgadza się z MD5 z listy plików");
+    return false;
+  }
+  ctx.machine.ShellOpen(folders.dataFolder + program, "\"" + folders.dataFolder + "\"");
+  return true;
+}
+
+}  // namespace
+
+bool FetchFileList(const ServiceContext& ctx, SqlConnection& store, const std::function<LocalTime()>& clock) {
+  try {
+    std::string answerText;
+    bool valid = false;
+    for (int attempt = 0; attempt < kRequestAttempts && !ProgramClosing(); ++attempt) {
+      const std::string answer = NET_PobierzForm(ctx.session, "/Mody/VQ/LstFilesUTF.php",
+                                                 {{"Beta", "0"}, {"c", "c"}}, false, &ctx.ui);
+      answerText = ToAnsi(CutAtEnd(answer), ctx.CodePage());
+      if (CheckAnswerDigest(answerText)) {
+        valid = true;
+        break;
+      }
+    }
+    if (!valid) return false;
+    const std::string rest = FromAnsi(SkipDigestLine(answerText), ctx.CodePage());
+    if (rest.rfind("MSG", 0) == 0) return true;
+    const SplitRows split = SplitAnswerRows(rest);
+    if (!split.completeRow) return true;
+    const RegionalFormats formats = ctx.machine.UserRegionalFormats();
+    for (const auto& r : split.rows) {
+      if (r.size() < 4) {
+        if (!r.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy plików : " + r[0]);
+        continue;
+      }
+      const LocalTime now = clock();
+      const std::string date = IsoDateText(now), time = FormatLongTime(formats.longTimeFormat, now);
+      ctx.ui.AddLogLine("Delete from FileVer where Nazwa=\"" + r[0] + "\"");
+      ExecSql(store, "DELETE FROM FileVer WHERE Nazwa = ?", {r[0]});
+      ctx.ui.AddLogLine("Insert into FileVer (Wersja,ZIP,MD,Nazwa,Data,Godz) values (\"" + r[3] + "\",\"" + r[2] +
+                        "\",\"" + r[1] + "\",\"" + r[0] + "\",\"" + date + "\",\"" + time + "\")");
+      ExecSql(store, "INSERT INTO FileVer (Wersja, ZIP, MD, Nazwa, Data, Godz) VALUES (?, ?, ?, ?, ?, ?)",
+              {r[3], r[2], r[1], r[0], date, time});
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string TargetFolderFor(const ProgramFolders& folders, const std::string& fileName) {
+  const std::string folded = FoldCase(fileName);
+  if (folded.find(".exe") != std::string::npos || folded.find("licencja") != std::string::npos) {
+    return folders.installFolder + "\\";
+  }
+  return folders.dataFolder;
+}
+
+bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders, const std::string& targetFolder,
+                      const std::string& keptWinPath, const std::string& expectedMd5, const std::string& zipName) {
+  if (!ctx.machine.FileExists(keptWinPath)) return false;
+  if (!SameDigest(FileDigest(ctx, keptWinPath), expectedMd5)) return false;
+  const std::string workingCopy = folders.dataFolder + zipName;
+  CopyFileBlocks(ctx.machine, SourceFile::Windows(keptWinPath), workingCopy);
+  if (!ExtractWorkingCopy(ctx, workingCopy, targetFolder)) throw std::runtime_error("cannot unpack " + zipName);
+  return true;
+}
+
+bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const ProgramFolders& folders,
+                         const std::string& targetFolder, const std::string& zipName,
+                         const std::function<LocalTime()>& clock) {
+  const FormFields fields{{"ID", "NRID"},
+                          {"DISKID", Nrseryjny(ctx.machine)},
+                          {"FILE", zipName.find('.') == std::string::npos ? std::string() : zipName.substr(0, zipName.find('.'))},
+                          {"c", "c"}};
+  if (!ctx.repairMode) ctx.ui.MarkRowStarted(zipName, "Downloading...");
+  const std::string workingCopy = folders.dataFolder + zipName;
+  bool fetched = false;
+  for (int attempt = 0; attempt < kRequestAttempts && !fetched && !ProgramClosing(); ++attempt) {
+    try {
+      fetched = DownloadToFile(ctx.session, "/Mody/VQ/get_zip.php", fields, ctx.machine.HostPath(workingCopy),
+                               true, ctx.repairMode, &ctx.ui) == "1";
+    } catch (const MachineError&) {
+      fetched = false;
+    }
+  }
+  if (!fetched) {
+    if (!ctx.repairMode) ctx.ui.MarkRowFinished(zipName, false);
+    return false;
+  }
+  try {
+    const std::string digest = FileDigest(ctx, workingCopy);
+    CopyFileBlocks(ctx.machine, SourceFile::Windows(workingCopy), folders.DownloadFolder() + digest);
+    if (!ctx.repairMode) ctx.ui.MarkRowStarted(zipName, "Decompressing...");
+    if (!ExtractWorkingCopy(ctx, workingCopy, targetFolder)) return false;
+  } catch (const std::exception& e) {
+    ctx.machine.RemoveFile(workingCopy);
+    ctx.ui.AddLogLine(std::string("Błąd rozpakowania ") + zipName + " : " + e.what());
+    return false;
+  }
+  if (!ctx.repairMode) ctx.ui.MarkRowFinished(zipName, true);
+  const LocalTime now = clock();
+  ExecSql(store, "DELETE FROM Pobrane WHERE Plik = ?", {zipName});
+  ExecSql(store, "INSERT INTO Pobrane (Plik, Data, Godz) VALUES (?, ?, ?)",
+          {zipName, IsoDateText(now), FormatLongTime(ctx.machine.UserRegionalFormats().longTimeFormat, now)});
+  return true;
+}
+
+bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const ProgramFolders& folders,
+                      bool download, std::vector<std::string>& plan, const std::function<LocalTime()>& clock) {
+  bool result = true;
+  try {
+    std::vector<FileVerRow> rows;
+    {
+      SqlStatement list(store, "SELECT Nazwa, MD, ZIP, Wersja FROM FileVer");
+      while (list.Step()) rows.push_back({list.ColumnText(0), list.ColumnText(1), list.ColumnText(2), list.ColumnText(3)});
+    }
+    for (const auto& row : rows) {
+      if (ProgramClosing()) break;
+      if (row.md == "0") continue;
+      const std::string target = TargetFolderFor(folders, row.nazwa);
+      const std::string filePath = target + row.nazwa;
+      const std::string kept = folders.DownloadFolder() + row.wersja;
+      // A "1" archive carries no digest of its own, so it never comes from the download folder.
+      const bool cacheable = row.wersja != "1";
+      if (ctx.machine.FileExists(filePath)) {
+        const std::string digest = FileDigest(ctx, filePath);
+        if (digest.empty() || SameDigest(digest, row.md)) continue;
+        if (cacheable && RestoreFromCache(ctx, folders, target, kept, row.wersja, row.zip)) continue;
+        if (!download) {
+          plan.push_back(row.zip);
+          continue;
+        }
+        if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock) && row.wersja == "1") {
+          if (!StartArchiveProgram(ctx, folders, row, filePath, "update.exe")) result = false;
+        }
+      } else {
+        if (cacheable && RestoreFromCache(ctx, folders, target, kept, row.wersja, row.zip)) continue;
+        if (!download) {
+          plan.push_back(row.zip);
+          continue;
+        }
+        if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
+          if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
+            result = false;
+          } else if (row.wersja == "1") {
+            StartArchiveProgram(ctx, folders, row, filePath, "install.exe");
+          }
+        }
+      }
+    }
+  } catch (const std::exception& e) {
+    ctx.ui.AddLogLine(std::string("Błąd podczas pobierania plików programu : ") + e.what());
+  }
+  return result;
+}
+
+}  // namespace vq
