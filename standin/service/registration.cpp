@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "crypto/digest.h"
 #include "dataset.h"
+#include "stores/registration_store.h"
 #include "stores/sql_connection.h"
 
 namespace vq::standin {
@@ -70,7 +71,7 @@ void ReadStore(const std::string& bytes, const CipherConfig& cipher, const std::
     SqlOpenOptions options;
     options.create = false;
     options.readOnly = true;
-    options.key = MD5Hex(ToAnsi(password, cipher.codePage));
+    options.key = StoreKey(password, cipher.codePage);
     SqlConnection store = SqlConnection::Open(copy.path(), options);
     SqlStatement rows(store, "SELECT Nazwa, Wart FROM Rejestr ORDER BY NRId");
     while (rows.Step())

@@ -121,7 +121,7 @@ ZipWriter::~ZipWriter() {
 void ZipWriter::SetAttributes(std::int64_t index, std::uint32_t unixMode, bool deflate) {
   const auto idx = static_cast<zip_uint64_t>(index);
   zip_file_set_external_attributes(zip_, idx, 0, ZIP_OPSYS_UNIX, (S_IFREG | (unixMode & 07777)) << 16);
-  zip_set_file_compression(zip_, idx, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+  zip_set_file_compression(zip_, idx, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);  // fastest level: speed matters more than size here
   zip_file_set_mtime(zip_, idx, kEntryTime, 0);
 }
 

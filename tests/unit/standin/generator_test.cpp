@@ -1,0 +1,181 @@
+#include "generator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "crypto/digest.h"
+#include "dataset.h"
+#include "stores/archive.h"
+#include "temp_dir.h"
+
+namespace vq::standin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint16_t U16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+std::uintmax_t FolderBytes(const fs::path& dir) {
+  std::uintmax_t total = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) total += e.file_size();
+  return total;
+}
+
+class TinyDataset : public ::testing::Test {
+ protected:
+  void SetUp() override { GenerateDataset(dir.path() / "d", PresetOptions("tiny")); }
+  fs::path data() const { return dir.path() / "d"; }
+  test::TempDir dir;
+};
+
+TEST_F(TinyDataset, CatalogueHasHeaderAndRowsOfFifteenFieldsForEveryRegion) {
+  const auto lines = ReadLines(data() / layout::kCatalogue);
+  ASSERT_TRUE(lines.has_value());
+  ASSERT_GE(lines->size(), 8u);
+  EXPECT_EQ(RowFields(lines->front()).size(), 15u);
+  std::set<std::string> names;
+  int us = 0, india = 0, mandatory = 0;
+  for (std::size_t i = 1; i < lines->size(); ++i) {
+    const auto f = RowFields((*lines)[i]);
+    ASSERT_EQ(f.size(), 15u) << (*lines)[i];
+    EXPECT_EQ(f[0], std::to_string(i));
+    names.insert(f[1]);
+    us += f[9].ends_with("(US)");
+    india += f[9].ends_with("(India)");
+    mandatory += f[12] == "1";
+    EXPECT_TRUE(fs::exists(IndexFile(data(), f[1])));
+    EXPECT_TRUE(fs::exists(DateListFile(data(), f[1])));
+    EXPECT_TRUE(fs::exists(DataArchiveFile(data(), f[1])));
+  }
+  EXPECT_EQ(us, 1);
+  EXPECT_EQ(india, 1);
+  EXPECT_EQ(mandatory, 1);
+  for (const char* special : {"Akcje", "Indexy_GPW", "NC"}) EXPECT_TRUE(names.count(special)) << special;
+}
+
+TEST_F(TinyDataset, IndexRowsMatchTheDataArchiveAndTheDateList) {
+  for (const char* group : {"PL_Fund_01", "Akcje"}) {
+    SCOPED_TRACE(group);
+    const std::size_t record = std::string(group) == "Akcje" ? 22 : 6;
+    const auto rows = ReadLines(IndexFile(data(), group));
+    const auto archive = ReadWholeFile(DataArchiveFile(data(), group));
+    const auto dates = ReadLines(DateListFile(data(), group));
+    ASSERT_TRUE(rows && archive && dates);
+    const auto entries = ListArchiveEntries(*archive);
+    ASSERT_TRUE(entries.has_value());
+    std::map<std::string, std::string> lpOf;
+    std::size_t withData = 0;
+    for (const std::string& row : *rows) {
+      const auto f = RowFields(row);
+      ASSERT_EQ(f.size(), 30u) << row;
+      EXPECT_EQ(f[1], group);
+      lpOf[f[0]] = f[2];
+      if (!f[14].empty()) {  // a child: quoted through its parent, no entry of its own
+        EXPECT_TRUE(lpOf.count(f[14])) << "parent " << f[14];
+        EXPECT_TRUE(f[5].empty());
+        continue;
+      }
+      const std::string entry = "dane/" + f[2] + ".dat";
+      EXPECT_EQ(f[5], entry);
+      ASSERT_LT(withData, entries->size());
+      EXPECT_EQ((*entries)[withData++], entry);
+      const auto bytes = ReadArchiveEntry(*archive, entry);
+      ASSERT_TRUE(bytes.has_value());
+      ASSERT_EQ(bytes->size() % record, 0u);
+      ASSERT_GT(bytes->size(), 0u);
+      EXPECT_EQ(IsoDay(kFirstStoreDay + U16(*bytes, 0)), f[6]);
+      EXPECT_EQ(IsoDay(kFirstStoreDay + U16(*bytes, bytes->size() - record)), f[7]);
+      EXPECT_NE(std::find(dates->begin(), dates->end(), f[2] + ".dat;" + f[7] + ";" + f[6] + ";"), dates->end());
+    }
+    EXPECT_EQ(withData, entries->size());
+    EXPECT_LT(withData, rows->size()) << "the tiny set has a child row in every group";
+    EXPECT_EQ((*dates)[0], "2019-12-31");
+    EXPECT_EQ((*dates)[1], "2019-12-30");
+  }
+}
+
+TEST_F(TinyDataset, ProgramFilesCarryTheirDigestsAndModes) {
+  const auto rows = ReadLines(data() / layout::kFileList);
+  ASSERT_TRUE(rows.has_value());
+  std::set<std::string> names;
+  for (const std::string& row : *rows) {
+    const auto f = RowFields(row);
+    ASSERT_EQ(f.size(), 4u) << row;
+    names.insert(f[0]);
+    const fs::path archivePath = data() / layout::kProgramsDir / f[2];
+    if (f[0] == "update.exe")
+      EXPECT_EQ(f[3], "1");
+    else
+      EXPECT_EQ(f[3], FileMD5Hex(archivePath)) << row;
+    const auto archive = ReadWholeFile(archivePath);
+    ASSERT_TRUE(archive.has_value());
+    std::string entry = f[0];
+    std::replace(entry.begin(), entry.end(), '\\', '/');
+    const auto bytes = ReadArchiveEntry(*archive, entry);
+    ASSERT_TRUE(bytes.has_value()) << entry;
+    EXPECT_EQ(MD5Hex(*bytes), f[1]);
+    if (entry.ends_with(".exe")) {
+      test::TempDir out;
+      ASSERT_TRUE(ExtractArchiveToHost(*archive, out.path()).Ok());
+      EXPECT_NE(fs::status(out.path() / entry).permissions() & fs::perms::owner_exec, fs::perms::none) << entry;
+    }
+  }
+  for (const char* name : {"vantiqo.exe", "UpdGUI.exe", "Licencja.txt", "update.exe"})
+    EXPECT_TRUE(names.count(name)) << name;
+}
+
+TEST_F(TinyDataset, StaysUnderOneMegabyteAndIsReproducible) {
+  EXPECT_LT(FolderBytes(data()), 1024u * 1024u);
+  GenerateDataset(dir.path() / "again", PresetOptions("tiny"));
+  GeneratorOptions other = PresetOptions("tiny");
+  other.seed = 2;
+  GenerateDataset(dir.path() / "other", other);
+  for (const fs::path& rel : {fs::path(layout::kCatalogue), fs::path(layout::kFileList), fs::path("index/NC.txt"),
+                             fs::path("data/NC.zip"), fs::path("programs/vantiqo.zip")})
+    EXPECT_EQ(ReadWholeFile(data() / rel), ReadWholeFile(dir.path() / "again" / rel)) << rel;
+  EXPECT_NE(ReadWholeFile(data() / "data/NC.zip"), ReadWholeFile(dir.path() / "other/data/NC.zip"));
+  EXPECT_NE(ReadWholeFile(data() / "index/NC.txt"), ReadWholeFile(dir.path() / "other/index/NC.txt"));
+}
+
+TEST_F(TinyDataset, ReplacesAnEarlierDataSetButNoOtherFolder) {
+  GeneratorOptions smaller = PresetOptions("tiny");
+  smaller.specialGroups = false;
+  GenerateDataset(data(), smaller);
+  EXPECT_FALSE(fs::exists(DataArchiveFile(data(), "Akcje")));
+  fs::create_directories(dir.path() / "foreign");
+  WriteWholeFile(dir.path() / "foreign" / "keep.txt", "x");
+  EXPECT_THROW(GenerateDataset(dir.path() / "foreign", smaller), std::runtime_error);
+  EXPECT_TRUE(fs::exists(dir.path() / "foreign" / "keep.txt"));
+}
+
+TEST(StandinGenerator, EndDateMovesTheLastRecordPastTheStoreRange) {
+  test::TempDir dir;
+  GeneratorOptions o = PresetOptions("tiny");
+  o.endDate = {2020, 1, 10};
+  o.specialGroups = false;
+  GenerateDataset(dir.path(), o);
+  const auto archive = ReadWholeFile(DataArchiveFile(dir.path(), "US_Fund_01"));
+  ASSERT_TRUE(archive.has_value());
+  const auto bytes = ReadArchiveEntry(*archive, ListArchiveEntries(*archive)->front());
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(U16(*bytes, bytes->size() - 6), 10966);  // 2020-01-10, past slot 10956
+}
+
+TEST(StandinGenerator, PresetsScaleUp) {
+  const GeneratorOptions demo = PresetOptions("demo");
+  const GeneratorOptions large = PresetOptions("large");
+  EXPECT_GT(demo.usGroups + demo.plainGroups + demo.indiaGroups, 3);
+  EXPECT_GE(large.usGroups + large.plainGroups + large.indiaGroups, 200);
+  EXPECT_GE(large.bigGroupInstruments, 1000);
+  EXPECT_EQ(large.years, 30);
+  EXPECT_THROW(PresetOptions("huge"), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace vq::standin
