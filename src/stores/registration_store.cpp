@@ -84,7 +84,11 @@ void CreateRegistrationStore(Machine& machine, const RegistrationInput& input,
     const std::string folder = RegistrationStoreFolder(machine);
     if (!machine.FolderExists(folder)) machine.CreateFolder(folder);
     const std::string path = RegistrationStorePath(machine);
-    if (machine.FileExists(path)) machine.RemoveFile(path);
+    if (machine.FileExists(path) && !machine.RemoveFile(path)) {
+      // A read-only copy would otherwise gain a second set of rows.
+      machine.SetAttributes(path, kAttrNormal);
+      machine.RemoveFile(path);
+    }
 
     const int codePage = machine.AnsiCodePage();
     SqlConnection store;

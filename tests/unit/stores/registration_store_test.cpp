@@ -78,6 +78,14 @@ TEST_F(RegistrationStore, WrittenAfreshKeyedWithThirteenRows) {
   EXPECT_THROW(ReadRows(file, MD5Hex("another password")), SqlError);
 }
 
+TEST_F(RegistrationStore, ReadOnlyEarlierStoreIsStillReplaced) {
+  const RegistrationInput input = MachineRegistrationInput(machine, "a@b.pl", "", "", day);
+  CreateRegistrationStore(machine, input, kPassword);
+  ASSERT_TRUE(machine.SetAttributes(RegistrationStorePath(machine), kAttrReadOnly));
+  CreateRegistrationStore(machine, input, kPassword);
+  EXPECT_EQ(ReadRows(machine.HostPath(RegistrationStorePath(machine)), MD5Hex(kPassword)).size(), 13u);
+}
+
 TEST_F(RegistrationStore, IdCrcFollowsTheCalendarDay) {
   RegistrationInput input;
   input.today = day;
