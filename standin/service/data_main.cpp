@@ -85,9 +85,9 @@ int main(int argc, char** argv) {
   }
   try {
     const GeneratedSummary s = GenerateDataset(out, o);
-    std::cout << "wrote " << out.string() << ": " << s.groups << " groups, " << s.instruments << " instruments, "
-              << s.dataEntries << " data entries" << (o.programBinary.empty() ? " (placeholder program)" : "")
-              << "\n";
+    std::cout << "wrote " << out.string() << ": " << s.groups << " groups, " << s.instruments
+              << " instruments, " << s.dataEntries << " data entries"
+              << (o.programBinary.empty() ? " (placeholder program)" : "") << "\n";
   } catch (const std::exception& e) {
     std::cerr << "vantiqo-standin-data: " << e.what() << "\n";
     return 1;

@@ -22,7 +22,7 @@ inline constexpr const char* kDataDir = "data";
 }  // namespace layout
 
 struct DatasetSettings {
-  int codePage = 1250;                  // ANSI code page of the file-list and registration digests
+  int codePage = 1250;                   // ANSI code page of the file-list and registration digests
   std::string cookieName = "VQSESSION";  // cookie set on the registration answer
   std::string msgText = "Serwis w przerwie technicznej";  // text after "MSG " in an MSG answer
 };

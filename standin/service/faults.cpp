@@ -93,7 +93,8 @@ ParsedFaults ParseFaultText(std::string_view text) {
   ParsedFaults parsed;
   for (const std::string& raw : SplitText(text, '\n')) {
     std::string line(TrimText(raw));
-    if (const auto hash = line.find('#'); hash != std::string::npos) line = std::string(TrimText(line.substr(0, hash)));
+    if (const auto hash = line.find('#'); hash != std::string::npos)
+      line = std::string(TrimText(line.substr(0, hash)));
     if (line.empty()) continue;
     std::vector<std::string> words;
     for (const std::string& w : SplitText(ReplaceAll(line, "\t", " "), ' '))
@@ -102,11 +103,12 @@ ParsedFaults ParseFaultText(std::string_view text) {
     rule.line = line;
     const auto kind = words.size() >= 3 ? FaultKindFromName(words[1]) : std::nullopt;
     const bool endpointOk = words.size() >= 3 && (words[0] == "*" || EndpointFromName(words[0]));
-    const auto count = words.size() >= 3 ? (words[2] == "*" ? std::optional<long>(-1) : Number(words[2]))
-                                         : std::nullopt;
+    const auto count =
+        words.size() >= 3 ? (words[2] == "*" ? std::optional<long>(-1) : Number(words[2])) : std::nullopt;
     const bool needsArgument = kind && (*kind == FaultKind::Delay || *kind == FaultKind::Corrupt);
     const auto argument = words.size() >= 4 ? Number(words[3]) : std::optional<long>(0);
-    if (!kind || !endpointOk || !count || !argument || words.size() > 4 || (needsArgument && words.size() < 4)) {
+    if (!kind || !endpointOk || !count || !argument || words.size() > 4 ||
+        (needsArgument && words.size() < 4)) {
       parsed.errors.push_back("not a fault rule: " + line);
       continue;
     }

@@ -37,9 +37,9 @@ bool FaultApplies(FaultKind kind, Endpoint endpoint);
 struct FaultRule {
   std::string endpoint;  // an endpoint name or "*"
   FaultKind kind = FaultKind::Fail;
-  int count = 1;         // requests it applies to; -1 for "*" (every request)
-  long argument = 0;     // ms for delay, entry number for corrupt
-  std::string line;      // the rule's text: its count is spent per distinct line
+  int count = 1;      // requests it applies to; -1 for "*" (every request)
+  long argument = 0;  // ms for delay, entry number for corrupt
+  std::string line;   // the rule's text: its count is spent per distinct line
 };
 
 struct ParsedFaults {

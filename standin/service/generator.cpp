@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kCatalogueHeader = "Lp;Name;ChngDT;ChngTI;DateZP;TimeZP;Count;G1;G2;G3;G4;G5;G6;G7;AnFund;";
+constexpr const char* kCatalogueHeader =
+    "Lp;Name;ChngDT;ChngTI;DateZP;TimeZP;Count;G1;G2;G3;G4;G5;G6;G7;AnFund;";
 
 std::uint64_t Mix(std::uint64_t x) {
   x += 0x9E3779B97F4A7C15ULL;
@@ -113,8 +114,8 @@ std::string Decimal4(std::int64_t scaled) {
   char buf[40];
   const bool negative = scaled < 0;
   const std::uint64_t a = static_cast<std::uint64_t>(negative ? -scaled : scaled);
-  std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "", static_cast<unsigned long long>(a / 10000),
-                static_cast<unsigned long long>(a % 10000));
+  std::snprintf(buf, sizeof buf, "%s%llu.%04llu", negative ? "-" : "",
+                static_cast<unsigned long long>(a / 10000), static_cast<unsigned long long>(a % 10000));
   return buf;
 }
 
@@ -140,8 +141,8 @@ std::vector<GroupPlan> PlanGroups(const GeneratorOptions& o) {
   }
   for (int i = 1; i <= o.mandatoryGroups; ++i) {
     add({i == 1 ? std::string("Waluty") : "Waluty_" + std::to_string(i),
-         i == 1 ? std::string("Kursy walut") : "Kursy walut " + std::to_string(i), "Waluty", "PLN", true, false,
-         0});
+         i == 1 ? std::string("Kursy walut") : "Kursy walut " + std::to_string(i), "Waluty", "PLN", true,
+         false, 0});
   }
   if (o.specialGroups) {
     add({"Akcje", "Akcje GPW", "Akcje", "PLN", false, true, 0});
@@ -151,10 +152,11 @@ std::vector<GroupPlan> PlanGroups(const GeneratorOptions& o) {
   return groups;
 }
 
-std::vector<InstrumentPlan> PlanInstruments(const GeneratorOptions& o, const GroupPlan& g, std::size_t groupIndex,
-                                            long& nextPlk) {
+std::vector<InstrumentPlan> PlanInstruments(const GeneratorOptions& o, const GroupPlan& g,
+                                            std::size_t groupIndex, long& nextPlk) {
   const int endDay = DayNumber(o.endDate);
-  const int periodStart = std::max(DayNumber({o.endDate.year - std::max(o.years, 1) + 1, 1, 1}), kFirstStoreDay);
+  const int periodStart =
+      std::max(DayNumber({o.endDate.year - std::max(o.years, 1) + 1, 1, 1}), kFirstStoreDay);
   std::vector<InstrumentPlan> out;
   for (int i = 0; i < g.instruments; ++i) {
     InstrumentPlan p;
@@ -189,8 +191,9 @@ void PrepareFolder(const fs::path& dir) {
     if (!fs::is_empty(dir)) {
       if (!fs::exists(dir / layout::kSettings))
         throw std::runtime_error(dir.string() + " is neither empty nor a stand-in data set");
-      for (const char* name : {layout::kSettings, layout::kCatalogue, layout::kFileList, layout::kRegistration,
-                               layout::kProgramsDir, layout::kIndexDir, layout::kDatesDir, layout::kDataDir})
+      for (const char* name :
+           {layout::kSettings, layout::kCatalogue, layout::kFileList, layout::kRegistration,
+            layout::kProgramsDir, layout::kIndexDir, layout::kDatesDir, layout::kDataDir})
         fs::remove_all(dir / name);
     }
   }
@@ -218,7 +221,8 @@ void WriteProgramFiles(const fs::path& dir, const GeneratorOptions& o) {
       {"Licencja.zip",
        false,
        {{"Licencja.txt", "Licencja.txt",
-         "Vantiqo licence (stand-in data set).\r\nThis text only stands in for the real licence.\r\n", 0644}}},
+         "Vantiqo licence (stand-in data set).\r\nThis text only stands in for the real licence.\r\n",
+         0644}}},
       {"dane.zip",
        false,
        {{"waluty.txt", "waluty.txt", "PLN;EUR;USD;INR;\r\n", 0644},
@@ -232,7 +236,8 @@ void WriteProgramFiles(const fs::path& dir, const GeneratorOptions& o) {
     zip.Finish();
     const std::string archiveMd5 = FileMD5Hex(dir / layout::kProgramsDir / a.name);
     for (const Packed& f : a.files)
-      list += f.listedName + ";" + MD5Hex(f.bytes) + ";" + a.name + ";" + (a.installer ? "1" : archiveMd5) + ";\n";
+      list += f.listedName + ";" + MD5Hex(f.bytes) + ";" + a.name + ";" + (a.installer ? "1" : archiveMd5) +
+              ";\n";
   }
   WriteText(dir / layout::kFileList, list);
 }
@@ -317,10 +322,9 @@ GeneratedSummary GenerateDataset(const fs::path& dir, const GeneratorOptions& o)
         dates += std::to_string(p.plk) + ".dat;" + IsoDay(s.lastDay) + ";" + IsoDay(s.firstDay) + ";\n";
         listDateA = std::max(listDateA, s.lastDay);
       }
-      const std::int64_t change =
-          s.prevValue == 0
-              ? -1000000
-              : (static_cast<std::int64_t>(s.lastValue) - s.prevValue) * 1000000 / static_cast<std::int64_t>(s.prevValue);
+      const std::int64_t change = s.prevValue == 0 ? -1000000
+                                                   : (static_cast<std::int64_t>(s.lastValue) - s.prevValue) *
+                                                         1000000 / static_cast<std::int64_t>(s.prevValue);
       const std::string fields[30] = {std::to_string(p.lp),
                                       g.name,
                                       std::to_string(p.plk),

@@ -12,10 +12,10 @@ namespace vq::standin {
 
 struct GeneratorOptions {
   std::uint64_t seed = 1;
-  int usGroups = 1;          // display names ending in "(US)"
-  int indiaGroups = 1;       // display names ending in "(India)"
-  int plainGroups = 1;       // display names without a region suffix
-  int mandatoryGroups = 1;   // G6 = "1": always downloaded
+  int usGroups = 1;           // display names ending in "(US)"
+  int indiaGroups = 1;        // display names ending in "(India)"
+  int plainGroups = 1;        // display names without a region suffix
+  int mandatoryGroups = 1;    // G6 = "1": always downloaded
   bool specialGroups = true;  // "Akcje", "Indexy_GPW" and "NC" (22-byte archive records)
   int instrumentsPerGroup = 3;
   int bigGroupInstruments = 0;  // when > 0, the first plain group holds this many instruments
@@ -34,8 +34,8 @@ GeneratorOptions PresetOptions(std::string_view preset);
 
 struct GeneratedSummary {
   int groups = 0;
-  long instruments = 0;      // index rows of all groups
-  long dataEntries = 0;      // data-archive entries of all groups
+  long instruments = 0;  // index rows of all groups
+  long dataEntries = 0;  // data-archive entries of all groups
 };
 
 // Writes a data set into `dataDir`, which must be missing, empty or an earlier

@@ -61,7 +61,9 @@ JsonBuilder& JsonBuilder::Number(std::string_view key, long long value) {
   return Raw(key, std::to_string(value));
 }
 
-JsonBuilder& JsonBuilder::Bool(std::string_view key, bool value) { return Raw(key, value ? "true" : "false"); }
+JsonBuilder& JsonBuilder::Bool(std::string_view key, bool value) {
+  return Raw(key, value ? "true" : "false");
+}
 
 JsonBuilder& JsonBuilder::Raw(std::string_view key, std::string_view json) {
   Separate();

@@ -112,8 +112,6 @@ DecodedRegistration DecodeRegistration(const FieldList& fields, const std::optio
     out.refusal = "no registration store";
   else if (!out.storeRead)
     out.refusal = "registration store unreadable: " + out.storeError;
-  else if (out.email.empty())
-    out.refusal = "no e-mail address";
   out.accepted = out.refusal.empty();
   return out;
 }

@@ -13,17 +13,17 @@ namespace vq::standin {
 using FieldList = std::vector<std::pair<std::string, std::string>>;
 
 struct DecodedRegistration {
-  std::string stamp;          // field "12" under the fixed key
-  FieldList plainFields;      // every field as deciphered (MAX_FILE_SIZE as sent), in request order
-  std::string email;          // field "6" without its final ";"
-  std::string volumeSerial;   // field "9" without its final ";"
-  std::string diskId;         // field "10" without its final ";"
-  std::string machineCode;    // Encrypt(volume serial): what the client keeps as "MainCode"
+  std::string stamp;         // field "12" under the fixed key
+  FieldList plainFields;     // every field as deciphered (MAX_FILE_SIZE as sent), in request order
+  std::string email;         // field "6" without its final ";"
+  std::string volumeSerial;  // field "9" without its final ";"
+  std::string diskId;        // field "10" without its final ";"
+  std::string machineCode;   // Encrypt(volume serial): what the client keeps as "MainCode"
   bool storeRead = false;
   std::string storeError;
-  FieldList storeRows;        // Rejestr (Nazwa, Wart) in NRId order
+  FieldList storeRows;  // Rejestr (Nazwa, Wart) in NRId order
   bool accepted = false;
-  std::string refusal;        // why the answer is "0"
+  std::string refusal;  // why the answer is "0"
 };
 
 // `storeBytes` is the file part "plikuzytkownika", nothing when it was not sent.

@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kZipType = "application/zip";
-constexpr const char* kRowEnd = "\n\r";     // rows of enveloped answers
+constexpr const char* kRowEnd = "\n\r";      // rows of enveloped answers
 constexpr const char* kDateRowEnd = "\r\n";  // the date list's lines: CR, then one more character
 
 struct Part {
@@ -70,7 +70,8 @@ std::string Join(const std::vector<std::string>& lines, std::string_view end) {
 std::string Envelope(const std::string& body, int codePage, const std::optional<FaultRule>& fault) {
   std::string digested = codePage == 0 ? body : ToAnsi(body, codePage);
   if (fault && fault->kind == FaultKind::WrongDigest) digested += "#";
-  if (fault && fault->kind == FaultKind::ShortDigest && digested.size() >= 2) digested.resize(digested.size() - 2);
+  if (fault && fault->kind == FaultKind::ShortDigest && digested.size() >= 2)
+    digested.resize(digested.size() - 2);
   return MD5Hex(digested) + kRowEnd + body + "<END>";
 }
 
@@ -190,7 +191,9 @@ Answer StandinServer::Impl::Produce(const Incoming& in, const DatasetSettings& d
       if (!lines || lines->empty()) return notFound();
       const std::string header = lines->front() + kRowEnd;
       const std::vector<std::string> rows(lines->begin() + 1, lines->end());
-      const std::string body = refuse ? "0" : msg ? header + "MSG " + ds.msgText : header + Join(rows, kRowEnd);
+      const std::string body = refuse ? "0"
+                               : msg  ? header + "MSG " + ds.msgText
+                                      : header + Join(rows, kRowEnd);
       a.body = Envelope(body, 0, fault);
       return a;
     }
@@ -261,8 +264,8 @@ void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req,
   const auto& fault = decision.fault;
   if (decision.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(decision.delayMs));
 
-  const bool archive = endpoint == Endpoint::ProgramFile || endpoint == Endpoint::DataArchive ||
-                       endpoint == Endpoint::Index;
+  const bool archive =
+      endpoint == Endpoint::ProgramFile || endpoint == Endpoint::DataArchive || endpoint == Endpoint::Index;
   Answer a;
   if (fault && fault->kind == FaultKind::Fail) {
     if (archive) {
@@ -299,14 +302,17 @@ void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req,
   for (const Part& p : in.parts) {
     auto part = JsonBuilder::Object().Text("name", p.name);
     if (p.isFile)
-      part.Text("filename", p.filename).Text("content_type", p.contentType).Number("size", static_cast<long long>(p.value.size()));
+      part.Text("filename", p.filename)
+          .Text("content_type", p.contentType)
+          .Number("size", static_cast<long long>(p.value.size()));
     else
       part.Text("value", p.value);
     fieldsJson.AddRaw(part.Done());
   }
   auto headersJson = JsonBuilder::Object();
   for (const auto& [name, value] : req.headers) {
-    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+      continue;
     headersJson.Text(name, value);
   }
   auto cookiesJson = JsonBuilder::Object();
@@ -348,9 +354,12 @@ StandinServer::StandinServer(ServerOptions options) : impl_(std::make_unique<Imp
     const char* script;
   };
   static constexpr Route kRoutes[] = {
-      {Endpoint::Register, "install_vq"},     {Endpoint::Catalogue, "LstInwUTF"},
-      {Endpoint::FileList, "LstFilesUTF"},    {Endpoint::ProgramFile, "get_zip"},
-      {Endpoint::Index, "LstIdxZIP"},         {Endpoint::DateList, "get_dat"},
+      {Endpoint::Register, "install_vq"},
+      {Endpoint::Catalogue, "LstInwUTF"},
+      {Endpoint::FileList, "LstFilesUTF"},
+      {Endpoint::ProgramFile, "get_zip"},
+      {Endpoint::Index, "LstIdxZIP"},
+      {Endpoint::DateList, "get_dat"},
       {Endpoint::DataArchive, "get_zip_dane_pro"},
   };
   Impl* impl = impl_.get();
@@ -358,10 +367,9 @@ StandinServer::StandinServer(ServerOptions options) : impl_(std::make_unique<Imp
     // A client that goes through a proxy sends the whole URL as the target.
     const std::string pattern = std::string("(http://[^/]+)?/Mody/VQ/") + r.script + "\\.php";
     const Endpoint e = r.endpoint;
-    impl->server.Post(pattern, [impl, e](const httplib::Request& req, httplib::Response& res,
-                                         const httplib::ContentReader& reader) {
-      impl->Handle(e, req, res, reader);
-    });
+    impl->server.Post(pattern,
+                      [impl, e](const httplib::Request& req, httplib::Response& res,
+                                const httplib::ContentReader& reader) { impl->Handle(e, req, res, reader); });
   }
 }
 

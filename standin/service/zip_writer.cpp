@@ -1,10 +1,10 @@
 #include "zip_writer.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <utility>
 
 namespace vq::standin {
@@ -69,8 +69,8 @@ std::uint32_t Le32(const std::string& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 std::uint16_t Le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
+                                                                            << 8);
 }
 
 }  // namespace
@@ -121,7 +121,8 @@ ZipWriter::~ZipWriter() {
 void ZipWriter::SetAttributes(std::int64_t index, std::uint32_t unixMode, bool deflate) {
   const auto idx = static_cast<zip_uint64_t>(index);
   zip_file_set_external_attributes(zip_, idx, 0, ZIP_OPSYS_UNIX, (S_IFREG | (unixMode & 07777)) << 16);
-  zip_set_file_compression(zip_, idx, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);  // fastest level: speed matters more than size here
+  zip_set_file_compression(zip_, idx, deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                           1);  // fastest level: speed matters more than size here
   zip_file_set_mtime(zip_, idx, kEntryTime, 0);
 }
 
@@ -140,7 +141,8 @@ void ZipWriter::AddProduced(std::string_view name, EntryProducer producer, std::
     delete state;
     throw ZipFailure("cannot make an entry source", zip_);
   }
-  const zip_int64_t index = zip_file_add(zip_, std::string(name).c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  const zip_int64_t index =
+      zip_file_add(zip_, std::string(name).c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
   if (index < 0) {
     zip_source_free(src);
     throw ZipFailure("cannot add an entry", zip_);

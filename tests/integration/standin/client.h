@@ -13,13 +13,15 @@
 namespace vq::standin::test {
 
 inline httplib::Result PostForm(const StandinFixture& service, const std::string& script,
-                                const httplib::MultipartFormDataItems& items, const httplib::Headers& headers = {}) {
+                                const httplib::MultipartFormDataItems& items,
+                                const httplib::Headers& headers = {}) {
   httplib::Client client("127.0.0.1", service.port());
   client.set_read_timeout(10, 0);
   return client.Post(("/Mody/VQ/" + script).c_str(), headers, items);
 }
 
-inline httplib::MultipartFormDataItems Fields(std::initializer_list<std::pair<std::string, std::string>> fields) {
+inline httplib::MultipartFormDataItems Fields(
+    std::initializer_list<std::pair<std::string, std::string>> fields) {
   httplib::MultipartFormDataItems items;
   for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
   return items;

@@ -27,15 +27,20 @@ Request Catalogue() { return {"LstInwUTF.php", Fields({{"c", "c"}})}; }
 Request FileList() { return {"LstFilesUTF.php", Fields({{"Beta", "0"}, {"c", "c"}})}; }
 Request Index() { return {"LstIdxZIP.php", Fields({{"GRP", "Akcje"}, {"c", "c"}})}; }
 Request DateList() { return {"get_dat.php", Fields({{"KAT", "Akcje"}, {"FL", "0"}, {"c", "c"}})}; }
-Request Data() { return {"get_zip_dane_pro.php", Fields({{"a", "1"}, {"FILE", "full"}, {"DIR", "Akcje"}, {"c", "c"}})}; }
-Request Program() { return {"get_zip.php", Fields({{"ID", "NRID"}, {"DISKID", "x"}, {"FILE", "vantiqo"}, {"c", "c"}})}; }
+Request Data() {
+  return {"get_zip_dane_pro.php", Fields({{"a", "1"}, {"FILE", "full"}, {"DIR", "Akcje"}, {"c", "c"}})};
+}
+Request Program() {
+  return {"get_zip.php", Fields({{"ID", "NRID"}, {"DISKID", "x"}, {"FILE", "vantiqo"}, {"c", "c"}})};
+}
 
 Request Registration(const test::TempDir& dir) {
   const Settings s = Settings::FromEnvironment();
   const CipherConfig cipher{s.fieldCipherKey, s.fieldCipherIV, 1250};
   test::WriteClientStore(dir.path() / "reg.db", s.regStorePassword, 1250, "a@b.pl");
   Request r{"install_vq.php", {}};
-  for (const auto& [name, value] : test::ClientRegistrationFields(cipher, "20240102030405", "a@b.pl", "0000ABCD"))
+  for (const auto& [name, value] :
+       test::ClientRegistrationFields(cipher, "20240102030405", "a@b.pl", "0000ABCD"))
     r.items.push_back({name, value, "", ""});
   r.items.push_back({"plikuzytkownika", *ReadWholeFile(dir.path() / "reg.db"), "reg.db", "image/gif"});
   return r;
@@ -161,9 +166,10 @@ const FaultCase kCases[] = {
        EXPECT_FALSE(r->has_header("Set-Cookie"));
      }},
     {"datelist drop 1", [](auto&) { return DateList(); },
-     [](const httplib::Result& r) { EXPECT_FALSE(r) << "the connection closed before the answer was whole"; }},
-    {"file drop 1", [](auto&) { return Program(); },
-     [](const httplib::Result& r) { EXPECT_FALSE(r); }},
+     [](const httplib::Result& r) {
+       EXPECT_FALSE(r) << "the connection closed before the answer was whole";
+     }},
+    {"file drop 1", [](auto&) { return Program(); }, [](const httplib::Result& r) { EXPECT_FALSE(r); }},
     {"data corrupt 1 1", [](auto&) { return Data(); },
      [](const httplib::Result& r) {
        ASSERT_TRUE(r);
@@ -180,7 +186,8 @@ const FaultCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(EveryKind, StandinFaultKinds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FaultCase>& info) {
                            std::string name;
-                           for (char ch : std::string(info.param.rule)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           for (char ch : std::string(info.param.rule))
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
 

@@ -30,7 +30,9 @@ class StandinService : public ::testing::Test {
   }
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 TEST_F(StandinService, CatalogueIsEnvelopedAndDigestedOverUtf8) {
   const auto res = PostForm(service, "LstInwUTF.php", Fields({{"c", "c"}}));
@@ -54,7 +56,8 @@ TEST_F(StandinService, CatalogueIsEnvelopedAndDigestedOverUtf8) {
 
 TEST_F(StandinService, FileListIsDigestedOverTheAnsiCodePage) {
   auto lines = ReadLines(service.dataDir() / layout::kFileList);
-  WriteWholeFile(service.dataDir() / layout::kFileList, "Pomoc\\Zażółć.txt;0;dane.zip;0;\n" + lines->front() + "\n");
+  WriteWholeFile(service.dataDir() / layout::kFileList,
+                 "Pomoc\\Zażółć.txt;0;dane.zip;0;\n" + lines->front() + "\n");
   const auto res = PostForm(service, "LstFilesUTF.php", Fields({{"Beta", "0"}, {"c", "c"}}));
   ASSERT_TRUE(res);
   const std::string_view text = CutAtEnd(res->body);
@@ -116,8 +119,8 @@ TEST_F(StandinService, DateListLinesEndWithCrLf) {
 }
 
 TEST_F(StandinService, DataArchiveIsTheGroupArchiveWithoutEnvelope) {
-  const auto res =
-      PostForm(service, "get_zip_dane_pro.php", Fields({{"a", "1"}, {"FILE", "full"}, {"DIR", "NC"}, {"c", "c"}}));
+  const auto res = PostForm(service, "get_zip_dane_pro.php",
+                            Fields({{"a", "1"}, {"FILE", "full"}, {"DIR", "NC"}, {"c", "c"}}));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->body, ReadWholeFile(DataArchiveFile(service.dataDir(), "NC")));
   const auto names = ListArchiveEntries(res->body);
@@ -131,7 +134,8 @@ TEST_F(StandinService, RegistrationIsDecipheredItsStoreReadAndACookieSet) {
   test::TempDir dir;
   test::WriteClientStore(dir.path() / "reg.db", settings.regStorePassword, 1250, "ewa@example.pl");
   auto items = httplib::MultipartFormDataItems{};
-  for (const auto& [name, value] : test::ClientRegistrationFields(cipher, "20240229101500", "ewa@example.pl", "00C0FFEE"))
+  for (const auto& [name, value] :
+       test::ClientRegistrationFields(cipher, "20240229101500", "ewa@example.pl", "00C0FFEE"))
     items.push_back({name, value, "", ""});
   items.push_back({"plikuzytkownika", *ReadWholeFile(dir.path() / "reg.db"), "reg.db", "image/gif"});
 
@@ -149,7 +153,8 @@ TEST_F(StandinService, RegistrationIsDecipheredItsStoreReadAndACookieSet) {
   EXPECT_TRUE(Contains(record, R"(["6","ewa@example.pl;"])"));
   EXPECT_TRUE(Contains(record, R"("rows":[["EMAIL","ewa@example.pl"],["HDD_Serial","1A2B3C4D"]])"));
   EXPECT_TRUE(Contains(record, R"("accepted":true)"));
-  EXPECT_TRUE(Contains(record, R"({"name":"plikuzytkownika","filename":"reg.db","content_type":"image/gif")"));
+  EXPECT_TRUE(
+      Contains(record, R"({"name":"plikuzytkownika","filename":"reg.db","content_type":"image/gif")"));
 
   // The cookie comes back with the next request and is recorded.
   const std::string pair = cookie.substr(0, cookie.find(';'));
@@ -159,7 +164,8 @@ TEST_F(StandinService, RegistrationIsDecipheredItsStoreReadAndACookieSet) {
 
 TEST_F(StandinService, RegistrationWithAnUnreadableStoreIsRefused) {
   auto items = httplib::MultipartFormDataItems{};
-  for (const auto& [name, value] : test::ClientRegistrationFields(cipher, "20240229101500", "a@b.pl", "00C0FFEE"))
+  for (const auto& [name, value] :
+       test::ClientRegistrationFields(cipher, "20240229101500", "a@b.pl", "00C0FFEE"))
     items.push_back({name, value, "", ""});
   items.push_back({"plikuzytkownika", "not a store", "reg.db", "image/gif"});
   const auto res = PostForm(service, "install_vq.php", items);

@@ -9,8 +9,9 @@ namespace {
 
 TEST(StandinDataset, FileStemKeepsNamesInsideTheirFolder) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Akcje", "Akcje"},       {"Indexy_GPW", "Indexy_GPW"}, {"../x", "%2E%2E%2Fx"},
-      {"a b\"c", "a%20b%22c"},  {"ł", "%C5%82"},             {"", "%"},
+      {"Akcje", "Akcje"},     {"Indexy_GPW", "Indexy_GPW"},
+      {"../x", "%2E%2E%2Fx"}, {"a b\"c", "a%20b%22c"},
+      {"ł", "%C5%82"},        {"", "%"},
   };
   for (const auto& [name, stem] : cases) EXPECT_EQ(FileStem(name), stem) << name;
 }

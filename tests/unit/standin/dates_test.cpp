@@ -10,8 +10,11 @@ TEST(StandinDates, DayNumbersOfKnownDates) {
     CivilDate date;
     int day;
   };
-  const Case cases[] = {{{1899, 12, 30}, 0}, {{1990, 1, 1}, 32874}, {{2013, 1, 1}, 41275},
-                        {{2019, 12, 31}, 32874 + 10956}, {{2000, 2, 29}, 36585}};
+  const Case cases[] = {{{1899, 12, 30}, 0},
+                        {{1990, 1, 1}, 32874},
+                        {{2013, 1, 1}, 41275},
+                        {{2019, 12, 31}, 32874 + 10956},
+                        {{2000, 2, 29}, 36585}};
   for (const Case& c : cases) {
     EXPECT_EQ(DayNumber(c.date), c.day) << c.date.year << "-" << c.date.month << "-" << c.date.day;
     EXPECT_EQ(FromDayNumber(c.day), c.date);

@@ -40,10 +40,14 @@ TEST(StandinFaults, KindsApplyOnlyWhereTheyMeanSomething) {
     bool applies;
   };
   const Case cases[] = {
-      {FaultKind::Fail, Endpoint::DataArchive, true},     {FaultKind::WrongDigest, Endpoint::Index, true},
-      {FaultKind::WrongDigest, Endpoint::ProgramFile, false}, {FaultKind::NoCookie, Endpoint::Register, true},
-      {FaultKind::NoCookie, Endpoint::Catalogue, false},  {FaultKind::Corrupt, Endpoint::Index, true},
-      {FaultKind::Corrupt, Endpoint::Catalogue, false},   {FaultKind::Msg, Endpoint::FileList, true},
+      {FaultKind::Fail, Endpoint::DataArchive, true},
+      {FaultKind::WrongDigest, Endpoint::Index, true},
+      {FaultKind::WrongDigest, Endpoint::ProgramFile, false},
+      {FaultKind::NoCookie, Endpoint::Register, true},
+      {FaultKind::NoCookie, Endpoint::Catalogue, false},
+      {FaultKind::Corrupt, Endpoint::Index, true},
+      {FaultKind::Corrupt, Endpoint::Catalogue, false},
+      {FaultKind::Msg, Endpoint::FileList, true},
       {FaultKind::Drop, Endpoint::Register, true},
   };
   for (const Case& c : cases)

@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::uint16_t U16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
+                                                                            << 8);
 }
 
 std::uintmax_t FolderBytes(const fs::path& dir) {
@@ -91,7 +92,8 @@ TEST_F(TinyDataset, IndexRowsMatchTheDataArchiveAndTheDateList) {
       ASSERT_GT(bytes->size(), 0u);
       EXPECT_EQ(IsoDay(kFirstStoreDay + U16(*bytes, 0)), f[6]);
       EXPECT_EQ(IsoDay(kFirstStoreDay + U16(*bytes, bytes->size() - record)), f[7]);
-      EXPECT_NE(std::find(dates->begin(), dates->end(), f[2] + ".dat;" + f[7] + ";" + f[6] + ";"), dates->end());
+      EXPECT_NE(std::find(dates->begin(), dates->end(), f[2] + ".dat;" + f[7] + ";" + f[6] + ";"),
+                dates->end());
     }
     EXPECT_EQ(withData, entries->size());
     EXPECT_LT(withData, rows->size()) << "the tiny set has a child row in every group";
@@ -123,7 +125,8 @@ TEST_F(TinyDataset, ProgramFilesCarryTheirDigestsAndModes) {
     if (entry.ends_with(".exe")) {
       test::TempDir out;
       ASSERT_TRUE(ExtractArchiveToHost(*archive, out.path()).Ok());
-      EXPECT_NE(fs::status(out.path() / entry).permissions() & fs::perms::owner_exec, fs::perms::none) << entry;
+      EXPECT_NE(fs::status(out.path() / entry).permissions() & fs::perms::owner_exec, fs::perms::none)
+          << entry;
     }
   }
   for (const char* name : {"vantiqo.exe", "UpdGUI.exe", "Licencja.txt", "update.exe"})
@@ -136,8 +139,9 @@ TEST_F(TinyDataset, StaysUnderOneMegabyteAndIsReproducible) {
   GeneratorOptions other = PresetOptions("tiny");
   other.seed = 2;
   GenerateDataset(dir.path() / "other", other);
-  for (const fs::path& rel : {fs::path(layout::kCatalogue), fs::path(layout::kFileList), fs::path("index/NC.txt"),
-                             fs::path("data/NC.zip"), fs::path("programs/vantiqo.zip")})
+  for (const fs::path& rel :
+       {fs::path(layout::kCatalogue), fs::path(layout::kFileList), fs::path("index/NC.txt"),
+        fs::path("data/NC.zip"), fs::path("programs/vantiqo.zip")})
     EXPECT_EQ(ReadWholeFile(data() / rel), ReadWholeFile(dir.path() / "again" / rel)) << rel;
   EXPECT_NE(ReadWholeFile(data() / "data/NC.zip"), ReadWholeFile(dir.path() / "other/data/NC.zip"));
   EXPECT_NE(ReadWholeFile(data() / "index/NC.txt"), ReadWholeFile(dir.path() / "other/index/NC.txt"));

@@ -7,12 +7,9 @@ namespace {
 
 TEST(StandinJson, StringsAreEscapedAndStrayBytesKeptValid) {
   const std::pair<std::string, std::string> cases[] = {
-      {"plain", "\"plain\""},
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\n\r\t", "\"\\n\\r\\t\""},
-      {std::string("\x01", 1), "\"\\u0001\""},
-      {"dłużne", "\"dłużne\""},
-      {"\xB3x", "\"\\u00b3x\""},  // a code-page byte that is not UTF-8
+      {"plain", "\"plain\""},      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t", "\"\\n\\r\\t\""}, {std::string("\x01", 1), "\"\\u0001\""},
+      {"dłużne", "\"dłużne\""},    {"\xB3x", "\"\\u00b3x\""},  // a code-page byte that is not UTF-8
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(JsonString(in), out);
 }

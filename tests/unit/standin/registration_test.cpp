@@ -27,10 +27,10 @@ class StandinRegistration : public ::testing::Test {
 };
 
 TEST_F(StandinRegistration, DeciphersEveryFieldAndReadsTheStore) {
-  const auto fields = test::ClientRegistrationFields(cipher, "20240131235959", "jan.łoś@example.pl", "1A2B3C4D");
-  const DecodedRegistration d =
-      DecodeRegistration(fields, Store(settings.regStorePassword, "jan.łoś@example.pl"), cipher,
-                         settings.regStorePassword);
+  const auto fields =
+      test::ClientRegistrationFields(cipher, "20240131235959", "jan.łoś@example.pl", "1A2B3C4D");
+  const DecodedRegistration d = DecodeRegistration(
+      fields, Store(settings.regStorePassword, "jan.łoś@example.pl"), cipher, settings.regStorePassword);
   EXPECT_TRUE(d.accepted) << d.refusal;
   EXPECT_EQ(d.stamp, "20240131235959");
   EXPECT_EQ(d.email, "jan.łoś@example.pl");

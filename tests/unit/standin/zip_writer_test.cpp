@@ -1,9 +1,8 @@
 #include "zip_writer.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
-
 #include <sys/stat.h>
+#include <zip.h>
 
 #include "stores/archive.h"
 #include "temp_dir.h"
