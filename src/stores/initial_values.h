@@ -10,7 +10,7 @@ namespace vq {
 class Machine;
 
 struct InitialValuesInput {
-  AccountEntry account;    // e-mail and telephone (already cut before its first "/")
+  AccountEntry account;  // e-mail and telephone (already cut before its first "/")
   ProxySettings proxy;
   FolderChoice folders;    // installation folder and the shortcut places
   std::string dataFolder;  // with its trailing backslash

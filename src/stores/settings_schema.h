@@ -14,11 +14,11 @@ class UserInterface;
 
 // What follows the declared type in a column definition.
 enum class ColumnForm {
-  Key,                 // " PRIMARY KEY"
-  NotNullEmpty,        // " NOT NULL default \"\""
-  NotNullEmptyTight,   // " NOT NULL default\"\"" (older tables spell it so)
-  Plain,               // nothing
-  QuotedEmpty,         // " \"\""
+  Key,                // " PRIMARY KEY"
+  NotNullEmpty,       // " NOT NULL default \"\""
+  NotNullEmptyTight,  // " NOT NULL default\"\"" (older tables spell it so)
+  Plain,              // nothing
+  QuotedEmpty,        // " \"\""
 };
 
 struct ColumnSpec {
@@ -67,8 +67,8 @@ std::string CreateIndexStatement(const IndexSpec& index);
 struct SchemaStep {
   enum class Kind { Table, AddColumn, Index } kind;
   std::string table;
-  std::string text;      // statement, or the type text of an added column
-  std::string column;    // AddColumn only
+  std::string text;    // statement, or the type text of an added column
+  std::string column;  // AddColumn only
 };
 std::vector<SchemaStep> SettingsSchemaSteps();
 

@@ -19,12 +19,14 @@ std::string SettingsStorePath(std::string_view allUserPath) {
 namespace {
 
 // Opens without proof and runs ListTables; the engine's error on failure.
-std::optional<std::string> TryOpen(const std::filesystem::path& hostPath, bool emptyKey, SqlConnection& store) {
+std::optional<std::string> TryOpen(const std::filesystem::path& hostPath, bool emptyKey,
+                                   SqlConnection& store) {
   SqlOpenOptions options;
   options.create = false;
   options.proveReadable = false;
   if (emptyKey) options.key = std::string();
-  store = SqlConnection::Open(hostPath, options);  // an open failure is not a read failure: it throws on
+  // A failed open throws past both attempts: it ends the operation without a dialog.
+  store = SqlConnection::Open(hostPath, options);
   try {
     ListTables(store);
     return std::nullopt;

@@ -23,8 +23,8 @@ std::string SettingsStorePath(std::string_view allUserPath);
 bool OpenSettingsStore(Machine& machine, UserInterface& ui, std::string_view storeWinPath,
                        SqlConnection& store);
 // The same on a host file; `shownPath` is the path the message names.
-bool OpenSettingsStoreAt(const std::filesystem::path& hostPath, std::string_view shownPath,
-                         UserInterface& ui, SqlConnection& store);
+bool OpenSettingsStoreAt(const std::filesystem::path& hostPath, std::string_view shownPath, UserInterface& ui,
+                         SqlConnection& store);
 
 // Rows of Indeks whose G7 names another row of the same group by its Lp get
 // that row's R9 and R10. A G7 of "0" or one that names no row leaves the row

@@ -71,8 +71,7 @@ class SqlStatement {
   // Compiles the first statement of the text; throws SqlError.
   SqlStatement(SqlConnection& connection, std::string_view sql);
   ~SqlStatement();
-  SqlStatement(SqlStatement&& other) noexcept
-      : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+  SqlStatement(SqlStatement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
   SqlStatement& operator=(SqlStatement&& other) noexcept;
   SqlStatement(const SqlStatement&) = delete;
   SqlStatement& operator=(const SqlStatement&) = delete;

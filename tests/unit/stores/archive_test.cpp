@@ -22,12 +22,14 @@ TEST(Archive, SafeEntryNames) {
     bool safe;
   };
   const Case cases[] = {
-      {"file.txt", true},        {"dir/sub/file.txt", true}, {"dir\\file.txt", true},
-      {"./file.txt", true},      {"a..b/c", true},           {"..", false},
-      {"../evil", false},        {"a/../../evil", false},    {"a\\..\\..\\evil", false},
-      {"/etc/passwd", false},    {"\\evil", false},          {"C:/evil", false},
-      {"c:evil", false},         {"file.txt:stream", false}, {"a/.../b", false},
-      {"", false},
+      {"file.txt", true},         {"dir/sub/file.txt", true},
+      {"dir\\file.txt", true},    {"./file.txt", true},
+      {"a..b/c", true},           {"..", false},
+      {"../evil", false},         {"a/../../evil", false},
+      {"a\\..\\..\\evil", false}, {"/etc/passwd", false},
+      {"\\evil", false},          {"C:/evil", false},
+      {"c:evil", false},          {"file.txt:stream", false},
+      {"a/.../b", false},         {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
 }
@@ -67,7 +69,8 @@ TEST(Archive, UnsafeEntriesAreSkippedAndLogged) {
   EXPECT_FALSE(std::filesystem::exists(target / "link"));
   // Nothing but the target folder appeared beside it.
   std::vector<std::string> besides;
-  for (const auto& e : std::filesystem::directory_iterator(root.path())) besides.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(root.path()))
+    besides.push_back(e.path().filename());
   EXPECT_EQ(besides, std::vector<std::string>{"target"});
   ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[0], "Pominąłem pozycję archiwum spoza katalogu : ../outside.txt");

@@ -34,15 +34,20 @@ TEST_F(InitialValues, FreshMachineGetsEveryValueInOrder) {
     bool proxy, repair;
     std::vector<std::string> user, local;
   };
-  const std::vector<std::string> userAll = {
-      "Tour=",  "EMAIL=jan@example.com", "PUNU=123", "DataAktualizacji=Brak", "Katalog=C:\\ProgramData\\vantiqo\\",
-      "JednostkiDo=2002-01-01", "Wysylka=0"};
+  const std::vector<std::string> userAll = {"Tour=",
+                                            "EMAIL=jan@example.com",
+                                            "PUNU=123",
+                                            "DataAktualizacji=Brak",
+                                            "Katalog=C:\\ProgramData\\vantiqo\\",
+                                            "JednostkiDo=2002-01-01",
+                                            "Wysylka=0"};
   const std::vector<std::string> userRepair(userAll.begin(), userAll.begin() + 5);
-  const std::vector<std::string> localProxy = {"Katalog=D:\\Apps\\vantiqo\\", "Profile=1", "Wersja=74", "PE=1",
-                                               "PA=proxy.local", "PP=3128", "Przypomnij=2001-01-01",
-                                               "Relase=8_2_0"};
-  const std::vector<std::string> localPlain = {"Katalog=D:\\Apps\\vantiqo\\", "Profile=1", "Wersja=74", "PE=0",
-                                               "Przypomnij=2001-01-01", "Relase=8_2_0"};
+  const std::vector<std::string> localProxy = {
+      "Katalog=D:\\Apps\\vantiqo\\", "Profile=1",   "Wersja=74", "PE=1", "PA=proxy.local", "PP=3128",
+      "Przypomnij=2001-01-01",       "Relase=8_2_0"};
+  const std::vector<std::string> localPlain = {
+      "Katalog=D:\\Apps\\vantiqo\\", "Profile=1",   "Wersja=74", "PE=0",
+      "Przypomnij=2001-01-01",       "Relase=8_2_0"};
   const Case cases[] = {{true, false, userAll, localProxy},
                         {false, false, userAll, localPlain},
                         {true, true, userRepair, localProxy},
@@ -57,7 +62,8 @@ TEST_F(InitialValues, FreshMachineGetsEveryValueInOrder) {
     for (const RegValue& v : m.Values(RegRoot::LocalMachine, kAppKey)) local.push_back(v.name + "=" + v.text);
     EXPECT_EQ(user, c.user);
     EXPECT_EQ(local, c.local);
-    EXPECT_EQ(m.ReadString(RegRoot::LocalMachine, kRunKey, "AktZelvaro"), "D:\\Apps\\vantiqo\\UpdGUI.exe SLEEP");
+    EXPECT_EQ(m.ReadString(RegRoot::LocalMachine, kRunKey, "AktZelvaro"),
+              "D:\\Apps\\vantiqo\\UpdGUI.exe SLEEP");
     EXPECT_EQ(m.ReadString(RegRoot::LocalMachine, kUninstallKey, "UninstallString"),
               "C:\\ProgramData\\vantiqo\\Backup\\vantiqo_Install.exe UNINSTALL");
   }
@@ -81,7 +87,8 @@ TEST_F(InitialValues, ShortcutsAreCreated) {
   const std::string shellFolders = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   const std::string programs =
       machine.ReadString(RegRoot::LocalMachine, shellFolders, "Common Programs").value() + "\\vantiqo\\";
-  const std::string desktop = machine.ReadString(RegRoot::LocalMachine, shellFolders, "Common Desktop").value();
+  const std::string desktop =
+      machine.ReadString(RegRoot::LocalMachine, shellFolders, "Common Desktop").value();
   EXPECT_TRUE(machine.FileExists(programs + "Data Updater.lnk"));
   EXPECT_TRUE(machine.FileExists(programs + "vantiqo.lnk"));
   EXPECT_TRUE(machine.FileExists(desktop + "\\vantiqo.lnk"));

@@ -50,12 +50,18 @@ class PortfolioTemplate : public ::testing::Test {
 
 TEST_F(PortfolioTemplate, TablesInOrderWithTheirSampleRows) {
   const std::vector<std::pair<std::string, int>> expected = {
-      {"API_KOMENT", 10},     {"API_TRENDY", 0},      {"ULUBIONE", 8},        {"API_PROW_LST", 0},
-      {"API_PROW", 0},        {"API_PORTFEL", 9},     {"API_PORTFEL_LST", 2}, {"API_GRP_LST", 0},
-      {"API_PANEL", 7},       {"API_PRZEBIEGI", 25},  {"API_GRP", 1},         {"API_KOSZTY_STALE", 0},
-      {"API_ZLEC_STALE", 1},  {"API_ZLEC_STALE_DETAL", 2}, {"API_USER", 0},   {"API_STRATEG_LST", 0},
-      {"API_STRATEG", 0},     {"OPL_PROD", 1},        {"OPL_FUNDS", 3},       {"OPL_ADMIN", 1},
-      {"OPL_SELL", 0},        {"OPL_COMPANY", 1},     {"ALERTS", 1}};
+      {"API_KOMENT", 10},     {"API_TRENDY", 0},
+      {"ULUBIONE", 8},        {"API_PROW_LST", 0},
+      {"API_PROW", 0},        {"API_PORTFEL", 9},
+      {"API_PORTFEL_LST", 2}, {"API_GRP_LST", 0},
+      {"API_PANEL", 7},       {"API_PRZEBIEGI", 25},
+      {"API_GRP", 1},         {"API_KOSZTY_STALE", 0},
+      {"API_ZLEC_STALE", 1},  {"API_ZLEC_STALE_DETAL", 2},
+      {"API_USER", 0},        {"API_STRATEG_LST", 0},
+      {"API_STRATEG", 0},     {"OPL_PROD", 1},
+      {"OPL_FUNDS", 3},       {"OPL_ADMIN", 1},
+      {"OPL_SELL", 0},        {"OPL_COMPANY", 1},
+      {"ALERTS", 1}};
   std::vector<std::pair<std::string, int>> actual;
   SqlStatement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
   while (tables.Step()) actual.emplace_back(tables.ColumnText(0), 0);
@@ -140,11 +146,12 @@ TEST_F(PortfolioTemplate, SampleContent) {
   ASSERT_TRUE(group.Step());
   EXPECT_EQ(group.ColumnText(0), "New group");
   // Every position belongs to one of the two portfolios, every series to a panel.
-  SqlStatement orphans(db,
-                       "SELECT (SELECT count(*) FROM API_PORTFEL WHERE Portfel NOT IN (SELECT NRId FROM "
-                       "API_PORTFEL_LST)) + (SELECT count(*) FROM API_PRZEBIEGI WHERE PANEL NOT IN (SELECT NRId "
-                       "FROM API_PANEL)) + (SELECT count(*) FROM API_ZLEC_STALE_DETAL WHERE Parent NOT IN "
-                       "(SELECT NRId FROM API_ZLEC_STALE))");
+  SqlStatement orphans(
+      db,
+      "SELECT (SELECT count(*) FROM API_PORTFEL WHERE Portfel NOT IN (SELECT NRId FROM "
+      "API_PORTFEL_LST)) + (SELECT count(*) FROM API_PRZEBIEGI WHERE PANEL NOT IN (SELECT NRId "
+      "FROM API_PANEL)) + (SELECT count(*) FROM API_ZLEC_STALE_DETAL WHERE Parent NOT IN "
+      "(SELECT NRId FROM API_ZLEC_STALE))");
   ASSERT_TRUE(orphans.Step());
   EXPECT_EQ(orphans.ColumnInt(0), 0);
 }

@@ -36,8 +36,8 @@ class RegistrationStore : public ::testing::Test {
 };
 
 TEST_F(RegistrationStore, InputComesFromTheMachine) {
-  const RegistrationInput input = MachineRegistrationInput(
-      machine, "a@b.pl", "123", "C:\\ProgramData\\vantiqo\\Data\\", day);
+  const RegistrationInput input =
+      MachineRegistrationInput(machine, "a@b.pl", "123", "C:\\ProgramData\\vantiqo\\Data\\", day);
   EXPECT_EQ(input.volumeSerial, "0A1B2C3D");
   EXPECT_EQ(input.diskId, "WD-STORES01");
 
@@ -48,8 +48,8 @@ TEST_F(RegistrationStore, InputComesFromTheMachine) {
 }
 
 TEST_F(RegistrationStore, WrittenAfreshKeyedWithThirteenRows) {
-  const RegistrationInput input = MachineRegistrationInput(
-      machine, "Zo\xC5\xBC\"ka;@b.pl", "123", "C:\\ProgramData\\vantiqo\\Data\\", day);
+  const RegistrationInput input = MachineRegistrationInput(machine, "Zo\xC5\xBC\"ka;@b.pl", "123",
+                                                           "C:\\ProgramData\\vantiqo\\Data\\", day);
   CreateRegistrationStore(machine, input, kPassword);
   CreateRegistrationStore(machine, input, kPassword);  // the second run replaces the first
 
@@ -98,7 +98,8 @@ TEST_F(RegistrationStore, IdCrcFollowsTheCalendarDay) {
 }
 
 TEST_F(RegistrationStore, LongValuesAreStoredWhole) {
-  RegistrationInput input = MachineRegistrationInput(machine, "a@b.pl", "", std::string(300, 'D') + "\\", day);
+  RegistrationInput input =
+      MachineRegistrationInput(machine, "a@b.pl", "", std::string(300, 'D') + "\\", day);
   CreateRegistrationStore(machine, input, kPassword);
   const auto rows = ReadRows(machine.HostPath(RegistrationStorePath(machine)), MD5Hex(kPassword));
   ASSERT_EQ(rows.size(), 13u);

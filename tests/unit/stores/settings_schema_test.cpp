@@ -49,12 +49,25 @@ TEST_F(SettingsSchema, NewStoreGetsEveryTableColumnAndIndex) {
   EXPECT_EQ(Text("SELECT count(*) FROM sqlite_master WHERE type = 'index'"), "8");
   EXPECT_EQ(ui.LogLines(), (std::vector<std::string>{"Sprawdzam tabele", "Sprawdzilem tabele podstawowe"}));
 
-  const std::map<std::string, int> columnCounts = {
-      {"Nad", 6},           {"Pliki", 12},       {"Lista", 13},         {"Pobrane", 4},
-      {"Foto", 3},          {"LstSet", 3},       {"FileVer", 7},        {"Indeks", 31},
-      {"LstGrp", 21},       {"ULUBIONE", 7},     {"API_PROW_LST", 8},   {"API_PROW", 9},
-      {"API_PORTFEL", 29},  {"API_PORTFEL_LST", 27}, {"API_GRP_LST", 19}, {"API_PANEL", 78},
-      {"API_PRZEBIEGI", 26}, {"API_GRP", 21},    {"API_USER", 41}};
+  const std::map<std::string, int> columnCounts = {{"Nad", 6},
+                                                   {"Pliki", 12},
+                                                   {"Lista", 13},
+                                                   {"Pobrane", 4},
+                                                   {"Foto", 3},
+                                                   {"LstSet", 3},
+                                                   {"FileVer", 7},
+                                                   {"Indeks", 31},
+                                                   {"LstGrp", 21},
+                                                   {"ULUBIONE", 7},
+                                                   {"API_PROW_LST", 8},
+                                                   {"API_PROW", 9},
+                                                   {"API_PORTFEL", 29},
+                                                   {"API_PORTFEL_LST", 27},
+                                                   {"API_GRP_LST", 19},
+                                                   {"API_PANEL", 78},
+                                                   {"API_PRZEBIEGI", 26},
+                                                   {"API_GRP", 21},
+                                                   {"API_USER", 41}};
   for (const auto& [table, count] : columnCounts) {
     EXPECT_EQ(Columns(table).size(), static_cast<std::size_t>(count)) << table;
   }
@@ -74,19 +87,17 @@ TEST_F(SettingsSchema, CatalogueKeepsTheStatementTexts) {
     std::string sql;
   };
   const Case cases[] = {
-      {"Nad",
-       "CREATE TABLE Nad ([NRId] INTEGER PRIMARY KEY,[OdpNa] INTEGER" + a + ",[Lst] INTEGER" + a +
-           ",[Temat] varchar(50)" + a + ",[Nadawca] varchar(50)" + a + ",[Body] Text)"},
+      {"Nad", "CREATE TABLE Nad ([NRId] INTEGER PRIMARY KEY,[OdpNa] INTEGER" + a + ",[Lst] INTEGER" + a +
+                  ",[Temat] varchar(50)" + a + ",[Nadawca] varchar(50)" + a + ",[Body] Text)"},
       {"Lista",
        "CREATE TABLE Lista ([NRId] INTEGER PRIMARY KEY,[Nazwa] varchar(50)" + a + ",[Numer] INTEGER" + a +
-           ",[Upr] INTEGER" + a + ",[NrSRV] INTEGER" + a + ",[Opis] varchar(255)" + a + ",[LstID] varchar(5)" +
-           a + ",[LstDT] varchar(10)" + a + ",[Pliki] varchar(1)" + a + ",[WL] varchar(1)" + a +
-           ",[LstTM] varchar(8)" + a +
+           ",[Upr] INTEGER" + a + ",[NrSRV] INTEGER" + a + ",[Opis] varchar(255)" + a +
+           ",[LstID] varchar(5)" + a + ",[LstDT] varchar(10)" + a + ",[Pliki] varchar(1)" + a +
+           ",[WL] varchar(1)" + a + ",[LstTM] varchar(8)" + a +
            ", [LstSPR] varchar(1) NOT NULL default \"1\", [LstWL] varchar(1) NOT NULL default \"1\")"},
-      {"ULUBIONE",
-       "CREATE TABLE ULUBIONE ([NRId] INTEGER PRIMARY KEY,[ID] varchar(50)" + a + ",[R1] varchar(15)" + b +
-           ",[R2] varchar(15)" + b + ",[R3] varchar(15)" + b + ",[R4] varchar(15)" + b + ",[R5] varchar(15)" +
-           b + ")"},
+      {"ULUBIONE", "CREATE TABLE ULUBIONE ([NRId] INTEGER PRIMARY KEY,[ID] varchar(50)" + a +
+                       ",[R1] varchar(15)" + b + ",[R2] varchar(15)" + b + ",[R3] varchar(15)" + b +
+                       ",[R4] varchar(15)" + b + ",[R5] varchar(15)" + b + ")"},
       {"Pobrane", "CREATE TABLE Pobrane ([NRId] INTEGER PRIMARY KEY,[Plik] varchar(50)" + a +
                       ",[Data] varchar(10)" + a + ",[Godz] varchar(10)" + a + ")"},
       {"IDX_Pliki", "CREATE UNIQUE INDEX [IDX_Pliki] ON [Pliki]([Id]  ASC)"},
@@ -119,13 +130,14 @@ TEST_F(SettingsSchema, StepsRunInTheFixedInterleaving) {
   for (const SchemaStep& step : SettingsSchemaSteps()) {
     if (step.kind == SchemaStep::Kind::Table) order.push_back(step.table);
     if (step.kind == SchemaStep::Kind::AddColumn) order.push_back("+" + step.column);
-    if (step.kind == SchemaStep::Kind::Index) order.push_back(step.text.substr(step.text.find('[') + 1,
-                                                                              step.text.find(']') - step.text.find('[') - 1));
+    if (step.kind == SchemaStep::Kind::Index)
+      order.push_back(
+          step.text.substr(step.text.find('[') + 1, step.text.find(']') - step.text.find('[') - 1));
   }
   std::vector<std::string> head(order.begin(), order.begin() + 16);
   EXPECT_EQ(head, (std::vector<std::string>{"Nad", "Pliki", "+NRID", "+Size", "+MD5", "+Del", "IDX_Pliki",
-                                             "Lista", "IDX_Lista", "+LstID", "+LstDT", "+LstTM", "+LstSPR",
-                                             "+LstWL", "+Pliki", "Pobrane"}));
+                                            "Lista", "IDX_Lista", "+LstID", "+LstDT", "+LstTM", "+LstSPR",
+                                            "+LstWL", "+Pliki", "Pobrane"}));
   EXPECT_EQ(order.size(), 19u + 8u + 4u + 6u + 16u + 16u);
   EXPECT_EQ(order.back(), "API_USER");
   const auto portfel = std::find(order.begin(), order.end(), "API_PORTFEL");
@@ -145,8 +157,10 @@ TEST_F(SettingsSchema, StepsRunInTheFixedInterleaving) {
 
 TEST_F(SettingsSchema, OlderPlikiGainsItsColumnsKeepingRows) {
   db.Execute(
-      "CREATE TABLE Pliki ([Id] INTEGER PRIMARY KEY,[NrSRV] INTEGER NOT NULL default \"\",[GRP] INTEGER NOT NULL "
-      "default \"\",[Nazwa] varchar(50) NOT NULL default \"\",[Rodz] INTEGER NOT NULL default \"\",[IsFolder] "
+      "CREATE TABLE Pliki ([Id] INTEGER PRIMARY KEY,[NrSRV] INTEGER NOT NULL default \"\",[GRP] INTEGER NOT "
+      "NULL "
+      "default \"\",[Nazwa] varchar(50) NOT NULL default \"\",[Rodz] INTEGER NOT NULL default "
+      "\"\",[IsFolder] "
       "INTEGER NOT NULL default \"\",[Opis] varchar(255) NOT NULL default \"\",[Data] varchar(10) NOT NULL "
       "default \"\")");
   db.Execute("INSERT INTO Pliki (Nazwa, Data) VALUES ('a.txt', '2020-01-01')");

@@ -60,7 +60,7 @@ TEST(OpenSettingsStore, UnreadableStoreShowsMessageWithPath) {
   EXPECT_FALSE(OpenSettingsStoreAt(dir / "settings.db", kShownPath, ui, store));
   EXPECT_FALSE(store.IsOpen());
   EXPECT_EQ(ui.Calls(), (std::vector<std::string>{std::string("message:store-open-failed:") +
-                                                   "file is encrypted or is not a database\r" + kShownPath}));
+                                                  "file is encrypted or is not a database\r" + kShownPath}));
   EXPECT_TRUE(ui.LogLines().empty());  // neither tuning nor the check ran
 }
 
@@ -94,11 +94,11 @@ class FixIndeksLinksTest : public ::testing::Test {
 
 TEST_F(FixIndeksLinksTest, LinkedRowsTakeTheNamedRowsValues) {
   Row("A", 1, "", "1.5", "2.5");
-  Row("A", 2, "1", "old", "old");       // names row 1 of its group
-  Row("A", 3, "0", "keep", "keep");     // "0" names nothing
-  Row("A", 4, "9", "keep", "keep");     // no row 9
+  Row("A", 2, "1", "old", "old");    // names row 1 of its group
+  Row("A", 3, "0", "keep", "keep");  // "0" names nothing
+  Row("A", 4, "9", "keep", "keep");  // no row 9
   Row("B", 1, "", "7.0", "8.0");
-  Row("B", 2, " 1 ", "old", "old");     // stays within group B
+  Row("B", 2, " 1 ", "old", "old");  // stays within group B
   Row("A", 5, "x'; DROP TABLE Indeks; --", "keep", "keep");
   FixIndeksLinks(db);
   EXPECT_EQ(Values("A", 1), "1.5/2.5");

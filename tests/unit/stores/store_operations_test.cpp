@@ -32,10 +32,10 @@ TEST_F(StoreOperations, ExecSqlReportsCompletion) {
   };
   const Case cases[] = {
       {"INSERT INTO t (v) VALUES ('two')", true, "one,two"},
-      {"INSERT INTO t (v) VALUES ('one')", false, "one"},           // constraint
-      {"INSERT INTO t (v) VALUS ('two')", false, "one"},            // syntax
-      {"INSERT INTO missing VALUES (1)", false, "one"},             // no table
-      {"SELECT v FROM t", true, "one"},                              // a row counts as success
+      {"INSERT INTO t (v) VALUES ('one')", false, "one"},  // constraint
+      {"INSERT INTO t (v) VALUS ('two')", false, "one"},   // syntax
+      {"INSERT INTO missing VALUES (1)", false, "one"},    // no table
+      {"SELECT v FROM t", true, "one"},                    // a row counts as success
       {"INSERT INTO t (v) VALUES ('a'); INSERT INTO t (v) VALUES ('b')", true, "a,one"},  // first only
       {"", false, "one"},
   };
@@ -90,8 +90,9 @@ TEST_F(StoreOperations, AddMissingColumnAppendsOnlyWhenAbsent) {
   EXPECT_FALSE(AddMissingColumn(db, "t", "EXTRA", "INTEGER;"));
   EXPECT_FALSE(AddMissingColumn(db, "t", "ID", "INTEGER;"));
   EXPECT_FALSE(AddMissingColumn(db, "missing", "c", "INTEGER;"));
-  EXPECT_EQ(Query("SELECT sql FROM sqlite_master WHERE name = 't'"),
-            "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT UNIQUE, [Extra]  varchar(1) NOT NULL default \"\")");
+  EXPECT_EQ(
+      Query("SELECT sql FROM sqlite_master WHERE name = 't'"),
+      "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT UNIQUE, [Extra]  varchar(1) NOT NULL default \"\")");
   EXPECT_EQ(Query("SELECT '<' || Extra || '>' FROM t"), "<>");
   EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE name = 'missing'"), "0");
 }
