@@ -1,0 +1,26 @@
+#pragma once
+// The group's index: download into Indeks, the in-memory list AllFunds, and
+// the comparison table of a group step.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "downloader/dane_array.h"
+
+namespace vq {
+
+struct DownloaderContext;
+
+// Fetches the zipped index of the group and replaces its Indeks rows (one
+// transaction). False when the answer is empty or has no "<END>": Indeks is
+// then unchanged. `summary` receives "PLK;DO;ZIP;OD;G7;" per inserted row.
+bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<std::string>& summary);
+
+// Invalidates the group's AllFunds entries and appends its Indeks rows.
+void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group);
+
+// PobierzIdxFull, then the comparison entries from the summary lines.
+// Throws std::invalid_argument for an impossible date in the index.
+bool GetZIPIdx(DownloaderContext& ctx, std::string_view group, DaneArray& table);
+
+}  // namespace vq

@@ -1,0 +1,82 @@
+#pragma once
+// What every step of the downloader thread works with: the machine, the UI
+// port and its hand-offs, the run log, the thread's store connection, the
+// service session, and the lists the steps share during a run.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/wizard_values.h"
+
+namespace vq {
+
+class Machine;
+class RunLog;
+class ServiceSession;
+class SqlConnection;
+class UserInterface;
+
+// The thread's properties, set once before it starts.
+struct DownloaderSettings {
+  bool DetailedLog = true;
+  bool SectionLog = true;
+  bool Silent = false;
+  bool AutoUpdate = true;
+  ProxySettings proxy;
+  std::string DataFolder;   // Windows path ending with "\"
+  std::string LogFileName;  // "\Log\Install_....xml" (":" and "-" removed)
+  std::string TempFolder;
+};
+
+// One index row as the downloader keeps it in memory.
+struct FundEntry {
+  std::string R1;
+  std::string PLK;
+  std::int32_t Lp = 0;  // -1 once invalidated
+  std::string G3;
+  std::string GRP;
+  std::int32_t G7 = 0;
+  std::string G2;
+  std::string R9;
+  std::string R10;
+  std::int32_t groupNumber = -1;  // position in GroupNames; -1 once invalidated
+};
+
+struct DownloaderContext {
+  DownloaderContext(Machine& machine_, UserInterface* ui_, RunLog& log_, SqlConnection& store_,
+                    const ServiceSession& session_, DownloaderSettings settings_, std::string decimalSeparator_)
+      : machine(machine_),
+        ui(ui_),
+        log(log_),
+        store(store_),
+        session(session_),
+        settings(std::move(settings_)),
+        decimalSeparator(std::move(decimalSeparator_)) {}
+
+  Machine& machine;
+  UserInterface* ui;  // null: no hand-offs at all
+  RunLog& log;
+  SqlConnection& store;
+  const ServiceSession& session;
+  DownloaderSettings settings;
+  std::string decimalSeparator = ",";
+
+  std::vector<std::string> GroupNames;
+  std::vector<FundEntry> AllFunds;
+  std::int64_t RecheckInterval = 7200000;
+
+  // Synchronous hand-offs into the UI thread; none when Silent, none once the
+  // program is closing.
+  void NotifyStatus(std::string_view group, std::string_view status);
+  void NotifyFinished(std::string_view group, bool outcome);
+  void NotifyProgressMax(std::int64_t size);
+  void NotifyProgress(std::int64_t count);
+  bool HandOffsOn() const;
+
+  // DataFolder + "Data\" + group + "\".
+  std::string GroupFolder(std::string_view group) const;
+};
+
+}  // namespace vq

@@ -1,0 +1,179 @@
+// The data index and the store build against the stand-in service on a
+// fresh sandbox machine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "downloader/data_index.h"
+#include "downloader/downloader_context.h"
+#include "downloader/group_merge.h"
+#include "downloader/service_requests.h"
+#include "log/run_log.h"
+#include "net/cookie_store.h"
+#include "net/service_session.h"
+#include "platform/sandbox/sandbox_machine.h"
+#include "recording_ui.h"
+#include "standin_fixture.h"
+#include "stores/settings_schema.h"
+#include "stores/sql_connection.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataIndexTest : public ::testing::Test {
+ protected:
+  DataIndexTest()
+      : root_(fs::temp_directory_path() / ("vq_dl_" + std::to_string(std::random_device{}()))),
+        machine_(root_ / "machine"),
+        session_(service_.ServiceHost(), ProxySettings{}, cookies_) {
+    fs::create_directories(machine_.HostPath(kDataFolder + std::string("Settings")));
+    fs::create_directories(machine_.HostPath(kDataFolder + std::string("Log")));
+    store_ = SqlConnection::Open(machine_.HostPath(kDataFolder + std::string("Settings\\settings.db")));
+    CheckTables(store_, ui_);
+    RunLog::ResetSectionDepthForTesting();
+    RunLogOptions options;
+    options.hostFile = machine_.HostPath(kDataFolder + std::string("Log\\Install.xml"));
+    options.codePage = 65001;
+    options.detailedLog = true;
+    log_ = std::make_unique<RunLog>(options, &ui_);
+    DownloaderSettings settings;
+    settings.DataFolder = kDataFolder;
+    ctx_ = std::make_unique<DownloaderContext>(
+        machine_, &ui_, *log_, store_, session_, settings, ",");
+    ctx_->GroupNames = {"Akcje", "Fundusze"};
+  }
+  ~DataIndexTest() override {
+    store_.Close();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  int Count(const std::string& group) {
+    SqlStatement q(store_, "SELECT count(*) FROM Indeks WHERE GRP = ?");
+    q.BindText(1, group);
+    q.Step();
+    return static_cast<int>(q.ColumnInt(0));
+  }
+  std::vector<std::string> LogMessages() {
+    std::ifstream in(log_->Options().hostFile, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t tab = line.find('\t');
+      lines.push_back(tab == std::string::npos ? line : line.substr(tab));
+    }
+    return lines;
+  }
+  bool Logged(std::string_view text) {
+    for (const auto& l : LogMessages())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  static constexpr const char* kDataFolder = "C:\\ProgramData\\vantiqo\\";
+  test::ClosingFlagGuard closing_;
+  standin::StandinFixture service_;
+  fs::path root_;
+  SandboxMachine machine_;
+  CookieStore cookies_;
+  ServiceSession session_;
+  test::RecordingUserInterface ui_;
+  SqlConnection store_;
+  std::unique_ptr<RunLog> log_;
+  std::unique_ptr<DownloaderContext> ctx_;
+};
+
+TEST_F(DataIndexTest, IndexReplacesTheGroupRowsAndFillsTheComparisonTable) {
+  {
+    SqlStatement old(store_, "INSERT INTO Indeks (Lp, GRP) VALUES (999999, 'Akcje')");
+    old.Run();
+  }
+  DaneArray table;
+  ASSERT_TRUE(GetZIPIdx(*ctx_, "Akcje", table));
+  const int rows = Count("Akcje");
+  EXPECT_GT(rows, 0);
+  EXPECT_EQ(static_cast<int>(table.Size()), rows);
+  for (const DaneEntry& e : table.Entries()) {
+    EXPECT_GT(e.NRID, 0);
+    EXPECT_GT(e.ServerLast, 0);
+    EXPECT_LE(e.ServerFirst, e.ServerLast);
+  }
+  EXPECT_EQ(static_cast<int>(ctx_->AllFunds.size()), rows);
+  for (const FundEntry& f : ctx_->AllFunds) EXPECT_EQ(f.groupNumber, 0);
+  EXPECT_FALSE(Logged("CRC ERROR"));
+
+  // A second load invalidates the first one's entries.
+  ASSERT_TRUE(GetZIPIdx(*ctx_, "Akcje", table));
+  ASSERT_EQ(static_cast<int>(ctx_->AllFunds.size()), 2 * rows);
+  EXPECT_EQ(ctx_->AllFunds.front().Lp, -1);
+  EXPECT_EQ(ctx_->AllFunds.front().groupNumber, -1);
+  EXPECT_EQ(ctx_->AllFunds.back().groupNumber, 0);
+
+  const auto lines = LogMessages();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "\t<P>GetZIPIdx");
+  EXPECT_EQ(lines[1], "\t\t<P>PobierzIdxFull");
+}
+
+TEST_F(DataIndexTest, WrongDigestStillReplacesTheRows) {
+  service_.SetFaults("index wrong-digest 1\n");
+  std::vector<std::string> summary;
+  ASSERT_TRUE(PobierzIdxFull(*ctx_, "Akcje", summary));
+  EXPECT_GT(Count("Akcje"), 0);
+  EXPECT_EQ(static_cast<int>(summary.size()), Count("Akcje"));
+  EXPECT_TRUE(Logged("CRC ERROR !! Length="));
+  EXPECT_TRUE(Logged("MD5 Err : "));
+}
+
+TEST_F(DataIndexTest, AnswerWithoutEndLeavesIndeksUnchanged) {
+  {
+    SqlStatement old(store_, "INSERT INTO Indeks (Lp, GRP) VALUES (5, 'Akcje')");
+    old.Run();
+  }
+  service_.SetFaults("index fail 1\n");
+  std::vector<std::string> summary;
+  EXPECT_FALSE(PobierzIdxFull(*ctx_, "Akcje", summary));
+  EXPECT_EQ(Count("Akcje"), 1);
+  EXPECT_TRUE(Logged("EXCEPT Line 1012: "));
+}
+
+TEST_F(DataIndexTest, StoreBuiltFromTheServiceArchive) {
+  std::string archive;
+  ASSERT_TRUE(DownloadToMemory(*ctx_, {{"a", "1"}, {"FILE", "full"}, {"DIR", "Akcje"}, {"c", "c"}},
+                               "/Mody/VQ/get_zip_dane_pro.php", archive));
+  ASSERT_TRUE(machine_.CreateFolder(std::string(kDataFolder) + "Data"));  // the full download makes it first
+  auto header = std::make_unique<GroupHeader>();
+  ASSERT_TRUE(AktualizujNew(*ctx_, *header, "Akcje", archive));
+  const int slots = UsedSlots(*header);
+  EXPECT_GT(slots, 0);
+  const fs::path file = machine_.HostPath(std::string(kDataFolder) + "Data\\Akcje\\data.db");
+  EXPECT_EQ(fs::file_size(file), GroupStoreSize(20, slots));
+  EXPECT_EQ(ReadGroupHeader(file), *header);
+  EXPECT_TRUE(machine_.FolderExists(std::string(kDataFolder) + "Temp"));
+  bool progress = false;
+  for (const auto& c : ui_.Calls()) progress |= c.rfind("max:", 0) == 0;
+  EXPECT_TRUE(progress);
+}
+
+TEST_F(DataIndexTest, FolderThatCannotBeMadeShowsTheMessage) {
+  ctx_->settings.DataFolder = "C:\\missing\\deeper\\";
+  auto header = std::make_unique<GroupHeader>();
+  EXPECT_FALSE(AktualizujNew(*ctx_, *header, "Akcje", ""));
+  const auto calls = ui_.Calls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "message:cant-create-directory:Cant create directory");
+
+  ctx_->settings.Silent = true;
+  const auto before = ui_.Calls().size();
+  EXPECT_FALSE(AktualizujNew(*ctx_, *header, "Akcje", ""));
+  EXPECT_EQ(ui_.Calls().size(), before) << "an unattended run shows nothing";
+  EXPECT_TRUE(Logged("Cant create directory C:\\missing\\deeper\\Data\\Akcje\\"));
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "crypto/digest.h"
+#include "downloader/service_requests.h"
+#include "log/run_log.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DigestCheckTest : public ::testing::Test {
+ protected:
+  DigestCheckTest() {
+    std::random_device rd;
+    file_ = fs::temp_directory_path() / ("vq_crc_" + std::to_string(rd()) + std::to_string(rd()) + ".xml");
+    RunLogOptions options;
+    options.hostFile = file_;
+    options.codePage = 65001;
+    options.detailedLog = true;
+    log_ = std::make_unique<RunLog>(options, nullptr);
+  }
+  ~DigestCheckTest() override { fs::remove(file_); }
+  std::string LogText() {
+    std::ifstream in(file_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path file_;
+  std::unique_ptr<RunLog> log_;
+};
+
+TEST_F(DigestCheckTest, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters) {
+  const std::string body = "1;Akcje;\n\r2;Akcje;\n\r";
+  std::string lower = MD5Hex(body);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(LenientDigestCheck(MD5Hex(body) + "\n\r" + body, 7, *log_));
+  EXPECT_TRUE(LenientDigestCheck(lower + "\n\r" + body, 7, *log_));
+  EXPECT_TRUE(LenientDigestCheck(MD5Hex(body.substr(0, body.size() - 2)) + "\n\r" + body, 5, *log_));
+  const std::string text = LogText();
+  EXPECT_NE(text.find("CRC Length=" + std::to_string(body.size()) + " Nr: 7"), std::string::npos);
+  EXPECT_NE(text.find("Nr: 5"), std::string::npos);
+  EXPECT_EQ(text.find("CRC ERROR"), std::string::npos);
+}
+
+TEST_F(DigestCheckTest, MismatchIsLoggedButAccepted) {
+  const std::string body = "abcdef";
+  EXPECT_TRUE(LenientDigestCheck(std::string(32, '0') + "\n\r" + body, 7, *log_));
+  const std::string text = LogText();
+  EXPECT_NE(text.find("CRC ERROR !! Length=4 Nr: 7"), std::string::npos);
+  EXPECT_NE(text.find("MD5 Err : \rabcd\rZdalna :" + std::string(32, '0') + "#\rLokalna :" + MD5Hex("abcd")),
+            std::string::npos);
+}
+
+TEST_F(DigestCheckTest, EmptyTextIsRefusedSilently) {
+  EXPECT_FALSE(LenientDigestCheck("", 7, *log_));
+  EXPECT_EQ(LogText(), "");
+}
+
+}  // namespace
+}  // namespace vq
