@@ -196,6 +196,11 @@ void MappedFile::DropPages(std::uint64_t offset, std::uint64_t length) {
   if (last > first) ::madvise(view_ + first, last - first, MADV_DONTNEED);
 }
 
+std::span<std::byte> MappedFile::Window(std::uint64_t offset, std::uint64_t length) {
+  if (offset >= size_) return {};
+  return {view_ + offset, static_cast<std::size_t>(std::min(length, size_ - offset))};
+}
+
 void MappedFile::ZeroRange(std::uint64_t offset, std::uint64_t length) {
   if (offset >= size_) return;
   std::memset(view_ + offset, 0, static_cast<std::size_t>(std::min(length, size_ - offset)));

@@ -84,6 +84,9 @@ class MappedFile {
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t length) const;
   std::size_t WriteAt(std::uint64_t offset, const void* buffer, std::size_t length);
   void ZeroRange(std::uint64_t offset, std::uint64_t length);
+  // A writable window of the view, cut short at the end of the mapping, for
+  // callers that copy many small records into one range.
+  std::span<std::byte> Window(std::uint64_t offset, std::uint64_t length);
   // Lets go of the written pages of a range: the bytes are kept (the file's
   // page cache holds them) but no longer count against this process.
   void DropPages(std::uint64_t offset, std::uint64_t length);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -105,26 +106,27 @@ Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, i
   Scatter s;
   const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
   const std::size_t count = bytes.size() / inSize;
+  const std::span<std::byte> block =
+      map.Window(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
   const std::uint8_t* p = bytes.data();
   for (std::size_t i = 0; i < count; ++i, p += inSize) {
     const int day = U16(p);
-    if (day >= kDaysPerBlock) {
+    const std::size_t at = static_cast<std::size_t>(day) * recordSize;
+    if (day >= kDaysPerBlock || at + recordSize > block.size()) {
       ++s.outOfRange;
       continue;
     }
-    const std::uint64_t at = DayRecordOffset(recordSize, k, day);
+    std::byte* out = block.data() + at;
     std::uint32_t principal;
     if (recordSize == 4) {
       principal = U32(p + 2);
-      map.WriteAt(at, p + 2, 4);
+      std::memcpy(out, p + 2, 4);
     } else {
       // Archive order V1..V5, stored V4, V1, V2, V3, V5: the principal value first.
-      std::uint8_t rec[20];
-      std::memcpy(rec, p + 14, 4);
-      std::memcpy(rec + 4, p + 2, 12);
-      std::memcpy(rec + 16, p + 18, 4);
+      std::memcpy(out, p + 14, 4);
+      std::memcpy(out + 4, p + 2, 12);
+      std::memcpy(out + 16, p + 18, 4);
       principal = U32(p + 14);
-      map.WriteAt(at, rec, sizeof rec);
     }
     if (s.firstDayIndex < 0) s.firstDayIndex = day;
     s.prevDayIndex = s.lastDayIndex;
@@ -134,6 +136,33 @@ Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, i
   }
   return s;
 }
+
+// Lets go of the mapped pages of finished blocks in a few large steps: the
+// contiguous run of finished blocks from the start is dropped once it holds
+// enough bytes, so the process keeps about that much of the store, not all of it.
+class FinishedBlocks {
+ public:
+  FinishedBlocks(MappedFile& map, int recordSize, int blocks)
+      : map_(map), blockBytes_(std::uint64_t(kDaysPerBlock) * recordSize), done_(static_cast<std::size_t>(blocks)) {}
+
+  void Finished(int k) {
+    std::lock_guard lock(mutex_);
+    done_[static_cast<std::size_t>(k)] = true;
+    while (prefix_ < done_.size() && done_[prefix_]) ++prefix_;
+    if ((prefix_ - dropped_) * blockBytes_ >= kDropBytes) {
+      map_.DropPages(kHeaderBytes + dropped_ * blockBytes_, (prefix_ - dropped_) * blockBytes_);
+      dropped_ = prefix_;
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kDropBytes = 16ull << 20;
+  MappedFile& map_;
+  const std::uint64_t blockBytes_;
+  std::mutex mutex_;
+  std::vector<bool> done_;
+  std::size_t prefix_ = 0, dropped_ = 0;
+};
 
 void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector<std::uint8_t>& buffer,
                   const std::string& separator, EntryOutcome& out) {
@@ -149,9 +178,6 @@ void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector
     if (name.nrid > 1) {
       out.touched = true;
       s = ScatterRecords(buffer, recordSize, k, map);
-      // The block is complete: keep the process's memory to the entries in
-      // flight instead of the whole store.
-      map.DropPages(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
       const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
       if (s.outOfRange > 0)
         out.lines.push_back("Pominieto rekordy po 2019-12-31: " + std::to_string(s.outOfRange) + " (NRID " +
@@ -240,10 +266,12 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std
     unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(n, 1)));
 
+    FinishedBlocks finished(*map, recordSize, n);
     const auto work = [&](zip_t* za) {
       std::vector<std::uint8_t> buffer;
       for (int k = next.fetch_add(1); k < n && k <= firstFailure.load(); k = next.fetch_add(1)) {
         ProcessEntry(za, k, recordSize, *map, buffer, options.decimalSeparator, outcomes[k]);
+        finished.Finished(k);
         if (!outcomes[k].error.empty()) {
           int seen = firstFailure.load();
           while (k < seen && !firstFailure.compare_exchange_weak(seen, k)) {

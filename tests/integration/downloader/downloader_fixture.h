@@ -1,0 +1,88 @@
+#pragma once
+// A fresh sandbox machine with a settings store, a run log and the stand-in
+// service, and the downloader context over them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "downloader/downloader_context.h"
+#include "log/run_log.h"
+#include "net/cookie_store.h"
+#include "net/service_session.h"
+#include "platform/sandbox/sandbox_machine.h"
+#include "recording_ui.h"
+#include "standin_fixture.h"
+#include "stores/settings_schema.h"
+#include "stores/sql_connection.h"
+
+namespace vq {
+
+namespace fs = std::filesystem;
+
+class DownloaderFixture : public ::testing::Test {
+ protected:
+  DownloaderFixture()
+      : root_(fs::temp_directory_path() / ("vq_dl_" + std::to_string(std::random_device{}()))),
+        machine_(root_ / "machine"),
+        session_(service_.ServiceHost(), ProxySettings{}, cookies_) {
+    fs::create_directories(machine_.HostPath(kDataFolder + std::string("Settings")));
+    fs::create_directories(machine_.HostPath(kDataFolder + std::string("Log")));
+    store_ = SqlConnection::Open(machine_.HostPath(kDataFolder + std::string("Settings\\settings.db")));
+    CheckTables(store_, ui_);
+    RunLog::ResetSectionDepthForTesting();
+    RunLogOptions options;
+    options.hostFile = machine_.HostPath(kDataFolder + std::string("Log\\Install.xml"));
+    options.codePage = 65001;
+    options.detailedLog = true;
+    log_ = std::make_unique<RunLog>(options, &ui_);
+    DownloaderSettings settings;
+    settings.DataFolder = kDataFolder;
+    ctx_ = std::make_unique<DownloaderContext>(
+        machine_, &ui_, *log_, store_, session_, settings, ",");
+    ctx_->GroupNames = {"Akcje", "Fundusze"};
+  }
+  ~DownloaderFixture() override {
+    store_.Close();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  int Count(const std::string& group) {
+    SqlStatement q(store_, "SELECT count(*) FROM Indeks WHERE GRP = ?");
+    q.BindText(1, group);
+    q.Step();
+    return static_cast<int>(q.ColumnInt(0));
+  }
+  std::vector<std::string> LogMessages() {
+    std::ifstream in(log_->Options().hostFile, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const std::size_t tab = line.find('\t');
+      lines.push_back(tab == std::string::npos ? line : line.substr(tab));
+    }
+    return lines;
+  }
+  bool Logged(std::string_view text) {
+    for (const auto& l : LogMessages())
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  static constexpr const char* kDataFolder = "C:\\ProgramData\\vantiqo\\";
+  test::ClosingFlagGuard closing_;
+  standin::StandinFixture service_;
+  fs::path root_;
+  SandboxMachine machine_;
+  CookieStore cookies_;
+  ServiceSession session_;
+  test::RecordingUserInterface ui_;
+  SqlConnection store_;
+  std::unique_ptr<RunLog> log_;
+  std::unique_ptr<DownloaderContext> ctx_;
+};
+
+}  // namespace vq
