@@ -1,0 +1,223 @@
+#include "downloader/pobieracz.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "common/text.h"
+#include "common/user_interface.h"
+#include "crypto/digest.h"
+#include "downloader/group_download.h"
+#include "downloader/group_store.h"
+#include "log/run_log.h"
+#include "net/service_session.h"
+#include "platform/machine.h"
+#include "stores/sql_connection.h"
+#include "stores/store_operations.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAppKey = "SOFTWARE\\Ostrel\\vantiqo\\";
+
+std::string ReadEncryptValue(Machine& machine, const DownloaderSettings& settings, RunLog& log) {
+  try {
+    if (!machine.KeyExists(RegRoot::CurrentUser, kAppKey) && !machine.CreateKey(RegRoot::CurrentUser, kAppKey))
+      return "";
+    return machine.ReadString(RegRoot::CurrentUser, kAppKey, "Encrypt").value_or("");
+  } catch (const std::exception& e) {
+    if (settings.DetailedLog) log.Failure(1201, e.what());
+    return "";
+  }
+}
+
+bool Readable(const fs::path& file, const std::optional<std::string>& key, SqlConnection& store) {
+  try {
+    SqlOpenOptions options;
+    options.key = key;
+    store = SqlConnection::Open(file, options);
+    ListTables(store);
+    return true;
+  } catch (const std::exception&) {
+    store.Close();
+    return false;
+  }
+}
+
+// Adding or removing page encryption in place does nothing, so the store is
+// exported into a new file (keyed or plain) that then replaces it.
+bool ExportStore(SqlConnection& store, const fs::path& file, const std::string& newKey) {
+  const fs::path fresh = file.string() + ".export";
+  std::error_code ec;
+  fs::remove(fresh, ec);
+  try {
+    SqlStatement attach(store, "ATTACH DATABASE ?1 AS export KEY ?2");
+    attach.BindText(1, fresh.string()).BindText(2, newKey);
+    attach.Run();
+    {
+      SqlStatement exportAll(store, "SELECT sqlcipher_export('export')");
+      exportAll.Step();
+    }
+    store.Execute("DETACH DATABASE export");
+  } catch (const std::exception&) {
+    fs::remove(fresh, ec);
+    return false;
+  }
+  store.Close();
+  fs::rename(fresh, file, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
+    return false;
+  }
+  return true;
+}
+
+struct GroupRecord {
+  std::string Name;
+  std::string G3;
+};
+
+}  // namespace
+
+void OpenThreadStore(Machine& machine, const DownloaderSettings& settings, const Settings& appSettings,
+                     SqlConnection& store, RunLog& log) {
+  try {
+    const fs::path file = machine.HostPath(settings.DataFolder + "Settings\\settings.db");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) std::ofstream(file, std::ios::binary).close();
+    const std::string key = MD5Hex(appSettings.regStorePassword);
+    if (Readable(file, key, store)) {
+      if (ReadEncryptValue(machine, settings, log) != "1" && ExportStore(store, file, "")) Readable(file, "", store);
+    } else if (Readable(file, std::nullopt, store)) {
+      if (ReadEncryptValue(machine, settings, log) == "1" && ExportStore(store, file, key)) Readable(file, key, store);
+    }
+    if (!store.IsOpen()) return;
+    store.SetBusyTimeout(5000);
+    for (const char* pragma : {"PRAGMA count_changes=OFF;", "PRAGMA temp_store = MEMORY;",
+                               "PRAGMA cache_size = 4000000;", "PRAGMA locking_mode=SHARED;"})
+      ExecSql(store, pragma);
+  } catch (const std::exception&) {
+    // The run goes on; its statements fail quietly.
+  }
+}
+
+TPobieracz::TPobieracz(Machine& machine, UserInterface* ui, CookieStore& cookies, Settings appSettings)
+    : machine_(machine), ui_(ui), cookies_(cookies), appSettings_(std::move(appSettings)) {}
+
+TPobieracz::~TPobieracz() { Wait(); }
+
+void TPobieracz::SetLogFileName(std::string_view name) { properties.LogFileName = StripColonsAndDashes(name); }
+
+void TPobieracz::Start() {
+  thread_ = std::thread([this] {
+    Execute();
+    if (OnTerminate) {
+      if (ui_ != nullptr) {
+        ui_->RunInUiThread(OnTerminate);
+      } else {
+        OnTerminate();
+      }
+    }
+  });
+}
+
+void TPobieracz::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void TPobieracz::Execute() {
+  const RegionalFormats formats = machine_.UserRegionalFormats();
+  RunLogOptions logOptions;
+  try {
+    logOptions.hostFile = machine_.HostPath(properties.DataFolder + properties.LogFileName);
+  } catch (const std::exception&) {
+    // Without a usable path every line is lost, as with a missing Log folder.
+  }
+  logOptions.codePage = machine_.AnsiCodePage();
+  logOptions.longTimeFormat = formats.longTimeFormat;
+  logOptions.detailedLog = properties.DetailedLog;
+  logOptions.sectionLog = properties.SectionLog;
+  RunLog log(logOptions, ui_);
+
+  const auto started = std::chrono::steady_clock::now();
+  recheckInterval_ = 7200000;
+  log.Section("<P>Thread " + std::to_string(kHeaderBytes));
+  try {
+    SqlConnection store;
+    OpenThreadStore(machine_, properties, appSettings_, store, log);
+    ServiceSession session(appSettings_.serviceHost, properties.proxy, cookies_);
+    DownloaderContext ctx(machine_, ui_, log, store, session, properties, formats.decimalSeparator);
+    Wczytaj_Grupy(ctx);
+    try {
+      if (properties.AutoUpdate) {
+        PobierzLstInw(ctx);
+      } else {
+        log.Detail("Aktualizacja automatyczna wylaczona");
+      }
+    } catch (...) {
+      recheckInterval_ = ctx.RecheckInterval;
+      log.Detail("Timer: " + std::to_string(recheckInterval_));
+      throw;
+    }
+    recheckInterval_ = ctx.RecheckInterval;
+    log.Detail("Timer: " + std::to_string(recheckInterval_));
+    store.Close();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    log.Section("</P>Thread " + std::to_string(ms) + "ms");
+  } catch (const std::exception& e) {
+    log.Failure(4932, e.what());
+  }
+}
+
+void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
+  ctx.log.Section("<P>Wczytaj_Grupy");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    ctx.GroupNames.clear();
+    SqlStatement q(ctx.store, "SELECT Name FROM LstGrp order by NRID");
+    while (q.Step()) ctx.GroupNames.push_back(q.ColumnText(0));
+  } catch (const std::exception& e) {
+    ctx.log.WriteLogLine(std::string("EXCEPT : ") + e.what());
+  }
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  ctx.log.Section("</P>Wczytaj_Grupy " + std::to_string(ms) + "ms");
+}
+
+void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
+  ctx.log.Section("<P>PobierzLstInw");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    std::vector<GroupRecord> groups;
+    {
+      SqlStatement q(ctx.store, "Select * From LstGrp Where (WL=1) order by Name");
+      int name = -1, g3 = -1;
+      for (int c = 0; c < q.ColumnCount(); ++c) {
+        if (EqualsNoCase(q.ColumnName(c), "Name")) name = c;
+        if (EqualsNoCase(q.ColumnName(c), "G3")) g3 = c;
+      }
+      while (q.Step()) groups.push_back({name >= 0 ? q.ColumnText(name) : "", g3 >= 0 ? q.ColumnText(g3) : ""});
+    }
+    ctx.log.Detail("Count of IndeksOfLst: " + std::to_string(static_cast<long>(groups.size()) - 1));
+    for (const GroupRecord& g : groups) {
+      ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);
+      const std::string folder = ctx.settings.DataFolder + "Data\\" + g.Name;
+      if (!ctx.machine.FolderExists(folder)) ctx.machine.CreateFolder(folder);
+      PobierzDaneNew(ctx, g.G3, g.Name, true);
+      // Only these columns change: the catalogue's values stay in the others
+      // (G6 marks the mandatory groups).
+      ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?", {g.G3, g.Name});
+      ctx.log.Detail("Sprawdzone dane : " + g.Name);
+    }
+  } catch (const std::exception& e) {
+    ctx.log.Failure(2293, e.what());
+  }
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  ctx.log.Section("</P>PobierzLstInw " + std::to_string(ms) + "ms");
+}
+
+}  // namespace vq
