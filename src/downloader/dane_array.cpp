@@ -5,7 +5,8 @@
 namespace vq {
 
 DaneEntry& DaneArray::FindOrAppend(std::int32_t nrid) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const DaneEntry& e) { return e.NRID == nrid; });
+  auto it =
+      std::find_if(entries_.begin(), entries_.end(), [&](const DaneEntry& e) { return e.NRID == nrid; });
   if (it != entries_.end()) return *it;
   DaneEntry& e = entries_.emplace_back();
   e.NRID = nrid;
@@ -13,7 +14,8 @@ DaneEntry& DaneArray::FindOrAppend(std::int32_t nrid) {
 }
 
 const DaneEntry* DaneArray::Find(std::int32_t nrid) const {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const DaneEntry& e) { return e.NRID == nrid; });
+  auto it =
+      std::find_if(entries_.begin(), entries_.end(), [&](const DaneEntry& e) { return e.NRID == nrid; });
   return it == entries_.end() ? nullptr : &*it;
 }
 

@@ -18,7 +18,9 @@ namespace {
 class Stopwatch {
  public:
   std::string Ms() const {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+            .count());
   }
 
  private:
@@ -83,8 +85,8 @@ void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
         f.PLK.clear();
         f.groupNumber = -1;
       }
-    SqlStatement rows(ctx.store,
-                      "SELECT Lp, PLK, GRP, G2, G3, G7, R1, R9, R10 FROM Indeks WHERE GRP LIKE ? ESCAPE '\\'");
+    SqlStatement rows(
+        ctx.store, "SELECT Lp, PLK, GRP, G2, G3, G7, R1, R9, R10 FROM Indeks WHERE GRP LIKE ? ESCAPE '\\'");
     rows.BindText(1, LikeLiteral(group));
     SqlStatement parent(ctx.store, "SELECT R9, R10 FROM Indeks WHERE Lp = ? LIMIT 1");
     while (rows.Step()) {

@@ -46,7 +46,8 @@ struct FundEntry {
 
 struct DownloaderContext {
   DownloaderContext(Machine& machine_, UserInterface* ui_, RunLog& log_, SqlConnection& store_,
-                    const ServiceSession& session_, DownloaderSettings settings_, std::string decimalSeparator_)
+                    const ServiceSession& session_, DownloaderSettings settings_,
+                    std::string decimalSeparator_)
       : machine(machine_),
         ui(ui_),
         log(log_),

@@ -21,7 +21,8 @@ namespace {
 
 std::string Ms(std::chrono::steady_clock::time_point since) {
   return std::to_string(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+          .count());
 }
 
 std::string D(std::uint16_t day) { return DayNumberText(day); }
@@ -37,10 +38,10 @@ std::string PobierzDAT(DownloaderContext& ctx, std::string_view listKind, std::s
   const auto started = std::chrono::steady_clock::now();
   std::string result = "ERR";
   try {
-    const std::string answer = ToAnsi(
-        PostFormAnswer(ctx, {{"KAT", std::string(group)}, {"FL", std::string(listKind)}, {"c", "c"}},
-                       "/Mody/VQ/get_dat.php", false),
-        ctx.machine.AnsiCodePage());
+    const std::string answer =
+        ToAnsi(PostFormAnswer(ctx, {{"KAT", std::string(group)}, {"FL", std::string(listKind)}, {"c", "c"}},
+                              "/Mody/VQ/get_dat.php", false),
+               ctx.machine.AnsiCodePage());
     ctx.log.Detail("PobierzDAT - Pobrałem : + KAT");
     const std::string_view cut = CutAtEnd(answer);
     if (LenientDigestCheck(cut, 5, ctx.log)) {
@@ -78,8 +79,8 @@ DateListDates ReadDateList(DownloaderContext& ctx, std::string_view text, DaneAr
     std::string_view date;
     if (first != std::string::npos) {
       const std::size_t second = line.find(';', first + 1);
-      date = std::string_view(line).substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                  : second - first - 1);
+      date = std::string_view(line).substr(
+          first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     }
     e.DatListDate = static_cast<std::uint16_t>(ParseDateText(date));
   }
@@ -197,7 +198,8 @@ bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_vie
     const DateListDates dates = ReadDateList(ctx, dat, table);
     std::unique_ptr<GroupHeader> header;
     try {
-      header = std::make_unique<GroupHeader>(ReadGroupHeader(ctx.machine.HostPath(ctx.GroupFolder(group) + "data.db")));
+      header = std::make_unique<GroupHeader>(
+          ReadGroupHeader(ctx.machine.HostPath(ctx.GroupFolder(group) + "data.db")));
     } catch (const std::exception& e) {
       ctx.log.Failure(3692, std::string(group) + " " + e.what());
     }
@@ -218,7 +220,8 @@ bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_vie
       e.LocalLast = s.LastDate;
     }
     DiagnosticListing(ctx, table, dates.listDateA);
-    outcome = PobierzWszystkieDaneNew(ctx, "full", group, true) ? "pobrałem Full" : "Nie pobrałem danych Full";
+    outcome =
+        PobierzWszystkieDaneNew(ctx, "full", group, true) ? "pobrałem Full" : "Nie pobrałem danych Full";
   } catch (const std::exception& e) {
     outcome = e.what();
   }

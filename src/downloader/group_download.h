@@ -25,7 +25,8 @@ DateListDates ReadDateList(DownloaderContext& ctx, std::string_view text, DaneAr
 
 // The detail lines comparing the service with the local store; returns the
 // download list it collects (written to the log only).
-std::vector<std::int32_t> DiagnosticListing(DownloaderContext& ctx, const DaneArray& table, std::int32_t listDateA);
+std::vector<std::int32_t> DiagnosticListing(DownloaderContext& ctx, const DaneArray& table,
+                                            std::int32_t listDateA);
 
 bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, std::string_view group,
                              bool newFormat);

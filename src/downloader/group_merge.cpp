@@ -25,8 +25,8 @@ bool EnsureFolder(DownloaderContext& ctx, const std::string& folder) {
 
 }  // namespace
 
-bool AktualizujNew(DownloaderContext& ctx, GroupHeader& header, std::string_view group, std::string_view archive,
-                   unsigned threads) {
+bool AktualizujNew(DownloaderContext& ctx, GroupHeader& header, std::string_view group,
+                   std::string_view archive, unsigned threads) {
   const int recordSize = RecordSize(group);
   ctx.log.Section("<P>AktualizujNew");
   const auto started = std::chrono::steady_clock::now();
@@ -40,15 +40,17 @@ bool AktualizujNew(DownloaderContext& ctx, GroupHeader& header, std::string_view
       StoreBuildOptions options;
       options.decimalSeparator = ctx.decimalSeparator;
       options.threads = threads;
-      result = BuildGroupStore(ctx.machine.HostPath(folder + "data.db"), recordSize,
-                               std::as_bytes(std::span(archive.data(), archive.size())), header, lines, options);
+      result =
+          BuildGroupStore(ctx.machine.HostPath(folder + "data.db"), recordSize,
+                          std::as_bytes(std::span(archive.data(), archive.size())), header, lines, options);
     } catch (const std::exception& e) {
       ctx.log.Failure(3972, e.what());  // the store path was refused
       result = false;
     }
   }
   const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+          .count();
   ctx.log.Section("</P>AktualizujNew" + std::to_string(ms) + "ms");
   return result;
 }

@@ -91,7 +91,8 @@ void EncodeHeader(const GroupHeader& header, std::span<std::byte, kHeaderBytes> 
 
 GroupHeader DecodeHeader(std::span<const std::byte, kHeaderBytes> in) {
   GroupHeader header;
-  for (int k = 0; k < kHeaderSlots; ++k) header[k] = DecodeSlot(in.subspan(k * kSlotBytes).first<kSlotBytes>());
+  for (int k = 0; k < kHeaderSlots; ++k)
+    header[k] = DecodeSlot(in.subspan(k * kSlotBytes).first<kSlotBytes>());
   return header;
 }
 

@@ -35,8 +35,8 @@ int RecordSize(std::string_view groupName);
 
 // Offset of the day record of instrument block `slot` at `dayIndex` (day number - 32874).
 constexpr std::uint64_t DayRecordOffset(int recordSize, int slot, int dayIndex) {
-  return kHeaderBytes +
-         static_cast<std::uint64_t>(recordSize) * (static_cast<std::uint64_t>(slot) * kDaysPerBlock + dayIndex);
+  return kHeaderBytes + static_cast<std::uint64_t>(recordSize) *
+                            (static_cast<std::uint64_t>(slot) * kDaysPerBlock + dayIndex);
 }
 
 constexpr std::uint64_t GroupStoreSize(int recordSize, int instruments) {

@@ -53,8 +53,8 @@ int ReplaceGroupIndexRows(SqlConnection& store, std::string_view group, const st
     for (std::size_t r = 1; r < rows.size(); ++r) {
       const AnswerRow& row = rows[r];
       if (row.size() < kIndeksFields) {
-        log.Detail("PobierzIdxFull - Pominąłem wiersz " + std::to_string(r) + " : pól " + std::to_string(row.size()) +
-                   " zamiast " + std::to_string(kIndeksFields));
+        log.Detail("PobierzIdxFull - Pominąłem wiersz " + std::to_string(r) + " : pól " +
+                   std::to_string(row.size()) + " zamiast " + std::to_string(kIndeksFields));
         continue;
       }
       summary.push_back(IndexSummaryLine(row));

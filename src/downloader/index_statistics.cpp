@@ -58,7 +58,8 @@ std::string StatisticText(std::int64_t fixedPoint, int decimals, std::string_vie
   for (int i = decimals; i < 4; ++i) unit *= 10;
   std::int64_t scaled = RoundAway(fixedPoint, unit);  // now with `decimals` places
   const bool negative = scaled < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
   // Ten significant digits: further digits of the fraction read as zeros.
   const int digits = DigitCount(magnitude);
   if (digits > 10) {
@@ -95,7 +96,9 @@ void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const Index
     const std::string groupPattern = LikeLiteral(target.groupName);
     std::optional<SqlStatement> own, children;
     try {
-      own.emplace(store, "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'");
+      own.emplace(
+          store,
+          "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'");
       children.emplace(store,
                        "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
                        "WHERE G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)");
@@ -117,8 +120,8 @@ void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const Index
             ExecPrepared(*st);
           }
         }
-        const std::string values = "R9=" + Quoted(r9) + ", R10=" + Quoted(r10) + ", R7=" + Quoted(r7) +
-                                   ", R8=" + Quoted(r8);
+        const std::string values =
+            "R9=" + Quoted(r9) + ", R10=" + Quoted(r10) + ", R7=" + Quoted(r7) + ", R8=" + Quoted(r8);
         log.Detail("UPDATE Indeks SET " + values + " WHERE GRP LIKE " + Quoted(target.groupName) +
                    " AND Lp LIKE " + Quoted(lp));
         log.Detail("UPDATE Indeks SET " + values + " WHERE G7 = (SELECT Lp FROM Indeks WHERE Lp LIKE " +

@@ -24,7 +24,8 @@ constexpr const char* kAppKey = "SOFTWARE\\Ostrel\\vantiqo\\";
 
 std::string ReadEncryptValue(Machine& machine, const DownloaderSettings& settings, RunLog& log) {
   try {
-    if (!machine.KeyExists(RegRoot::CurrentUser, kAppKey) && !machine.CreateKey(RegRoot::CurrentUser, kAppKey))
+    if (!machine.KeyExists(RegRoot::CurrentUser, kAppKey) &&
+        !machine.CreateKey(RegRoot::CurrentUser, kAppKey))
       return "";
     return machine.ReadString(RegRoot::CurrentUser, kAppKey, "Encrypt").value_or("");
   } catch (const std::exception& e) {
@@ -89,9 +90,11 @@ void OpenThreadStore(Machine& machine, const DownloaderSettings& settings, const
     if (!fs::exists(file, ec)) std::ofstream(file, std::ios::binary).close();
     const std::string key = MD5Hex(appSettings.regStorePassword);
     if (Readable(file, key, store)) {
-      if (ReadEncryptValue(machine, settings, log) != "1" && ExportStore(store, file, "")) Readable(file, "", store);
+      if (ReadEncryptValue(machine, settings, log) != "1" && ExportStore(store, file, ""))
+        Readable(file, "", store);
     } else if (Readable(file, std::nullopt, store)) {
-      if (ReadEncryptValue(machine, settings, log) == "1" && ExportStore(store, file, key)) Readable(file, key, store);
+      if (ReadEncryptValue(machine, settings, log) == "1" && ExportStore(store, file, key))
+        Readable(file, key, store);
     }
     if (!store.IsOpen()) return;
     store.SetBusyTimeout(5000);
@@ -108,7 +111,9 @@ TPobieracz::TPobieracz(Machine& machine, UserInterface* ui, CookieStore& cookies
 
 TPobieracz::~TPobieracz() { Wait(); }
 
-void TPobieracz::SetLogFileName(std::string_view name) { properties.LogFileName = StripColonsAndDashes(name); }
+void TPobieracz::SetLogFileName(std::string_view name) {
+  properties.LogFileName = StripColonsAndDashes(name);
+}
 
 void TPobieracz::Start() {
   thread_ = std::thread([this] {
@@ -165,7 +170,8 @@ void TPobieracz::Execute() {
     log.Detail("Timer: " + std::to_string(recheckInterval_));
     store.Close();
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     log.Section("</P>Thread " + std::to_string(ms) + "ms");
   } catch (const std::exception& e) {
     log.Failure(4932, e.what());
@@ -183,7 +189,8 @@ void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
     ctx.log.WriteLogLine(std::string("EXCEPT : ") + e.what());
   }
   const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+          .count();
   ctx.log.Section("</P>Wczytaj_Grupy " + std::to_string(ms) + "ms");
 }
 
@@ -199,7 +206,8 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
         if (EqualsNoCase(q.ColumnName(c), "Name")) name = c;
         if (EqualsNoCase(q.ColumnName(c), "G3")) g3 = c;
       }
-      while (q.Step()) groups.push_back({name >= 0 ? q.ColumnText(name) : "", g3 >= 0 ? q.ColumnText(g3) : ""});
+      while (q.Step())
+        groups.push_back({name >= 0 ? q.ColumnText(name) : "", g3 >= 0 ? q.ColumnText(g3) : ""});
     }
     ctx.log.Detail("Count of IndeksOfLst: " + std::to_string(static_cast<long>(groups.size()) - 1));
     for (const GroupRecord& g : groups) {
@@ -209,14 +217,16 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
       PobierzDaneNew(ctx, g.G3, g.Name, true);
       // Only these columns change: the catalogue's values stay in the others
       // (G6 marks the mandatory groups).
-      ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?", {g.G3, g.Name});
+      ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?",
+              {g.G3, g.Name});
       ctx.log.Detail("Sprawdzone dane : " + g.Name);
     }
   } catch (const std::exception& e) {
     ctx.log.Failure(2293, e.what());
   }
   const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+          .count();
   ctx.log.Section("</P>PobierzLstInw " + std::to_string(ms) + "ms");
 }
 

@@ -19,7 +19,8 @@ TransferHooks ThreadHooks() {
 
 }  // namespace
 
-std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, const std::string& path, bool zipped) {
+std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, const std::string& path,
+                           bool zipped) {
   HttpRequest request{path, fields, std::nullopt, true, 10000};
   const HttpResult r = ctx.session.Post(request, ThreadHooks());
   std::string message;
@@ -64,7 +65,8 @@ bool LenientDigestCheck(std::string_view text, int site, RunLog& log) {
   const std::string computed = MD5Hex(shortened);
   if (SameDigest(computed, digest)) return true;
   log.Detail("CRC ERROR !! Length=" + std::to_string(shortened.size()) + " Nr: " + std::to_string(site));
-  log.Detail("MD5 Err : \r" + std::string(shortened) + "\rZdalna :" + std::string(digest) + "#\rLokalna :" + computed);
+  log.Detail("MD5 Err : \r" + std::string(shortened) + "\rZdalna :" + std::string(digest) +
+             "#\rLokalna :" + computed);
   return true;
 }
 

@@ -12,7 +12,8 @@ struct DownloaderContext;
 
 // One form POST; the body as UTF-8 text (the first entry of the ZIP answer
 // when `zipped`), or "ERR : " + message after "EXCEPT Line 1012: ".
-std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, const std::string& path, bool zipped);
+std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, const std::string& path,
+                           bool zipped);
 
 // One form POST whose body goes into `buffer`, with progress hand-offs.
 // True when it arrived and is not empty.

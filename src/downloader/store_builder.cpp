@@ -143,7 +143,9 @@ Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, i
 class FinishedBlocks {
  public:
   FinishedBlocks(MappedFile& map, int recordSize, int blocks)
-      : map_(map), blockBytes_(std::uint64_t(kDaysPerBlock) * recordSize), done_(static_cast<std::size_t>(blocks)) {}
+      : map_(map),
+        blockBytes_(std::uint64_t(kDaysPerBlock) * recordSize),
+        done_(static_cast<std::size_t>(blocks)) {}
 
   void Finished(int k) {
     std::lock_guard lock(mutex_);
@@ -223,7 +225,8 @@ EntryName CutEntryName(std::string_view entryName) {
   const long e = dot == std::string::npos ? 0 : static_cast<long>(dot) + 1;
   const long f = sl == std::string::npos ? 0 : static_cast<long>(sl) + 1;
   const long count = e - f - 1;
-  if (count > 0) r.numberText = r.namePart.substr(static_cast<std::size_t>(f), static_cast<std::size_t>(count));
+  if (count > 0)
+    r.numberText = r.namePart.substr(static_cast<std::size_t>(f), static_cast<std::size_t>(count));
   r.nrid = DecimalOr(r.numberText, 0);
   return r;
 }
@@ -237,8 +240,9 @@ std::string FixedPointText(std::int64_t value, std::string_view decimalSeparator
   return text;
 }
 
-bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std::span<const std::byte> archive,
-                     GroupHeader& header, const StoreBuildLog& log, const StoreBuildOptions& options) {
+bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
+                     std::span<const std::byte> archive, GroupHeader& header, const StoreBuildLog& log,
+                     const StoreBuildOptions& options) {
   const auto detail = [&](std::string_view line) {
     if (log.detail) log.detail(line);
   };
@@ -263,7 +267,8 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std
     std::vector<EntryOutcome> outcomes(static_cast<std::size_t>(n));
     std::atomic<int> next{0};
     std::atomic<int> firstFailure{INT_MAX};
-    unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(n, 1)));
 
     FinishedBlocks finished(*map, recordSize, n);
@@ -293,7 +298,8 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std
       if (k > failed) {
         // Entries after the failing one were unpacked ahead by another thread:
         // leave them as if never reached.
-        if (o.touched) map->ZeroRange(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
+        if (o.touched)
+          map->ZeroRange(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
         continue;
       }
       for (const auto& line : o.lines) detail(line);
@@ -303,7 +309,8 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std
 
     result = true;
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+            .count();
     detail("Extract time " + std::to_string(ms) + "ms");
   } catch (const std::exception& e) {
     result = false;

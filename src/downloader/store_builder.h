@@ -40,7 +40,8 @@ struct StoreBuildOptions {
 // every entry's day records and the header. `header` receives the slots.
 // On a failure at entry k, slots 0..k are kept (slot k with what was read),
 // the blocks after k stay zero, and the result is false.
-bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize, std::span<const std::byte> archive,
-                     GroupHeader& header, const StoreBuildLog& log, const StoreBuildOptions& options = {});
+bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
+                     std::span<const std::byte> archive, GroupHeader& header, const StoreBuildLog& log,
+                     const StoreBuildOptions& options = {});
 
 }  // namespace vq

@@ -28,7 +28,8 @@ struct Fixture {
     rows.push_back({"DIGEST"});
     for (int r = 0; r < kRows; ++r) {
       vq::AnswerRow row;
-      for (int f = 0; f < vq::kIndeksFields; ++f) row.push_back("v" + std::to_string(r) + "_" + std::to_string(f));
+      for (int f = 0; f < vq::kIndeksFields; ++f)
+        row.push_back("v" + std::to_string(r) + "_" + std::to_string(f));
       row[0] = std::to_string(r + 1);
       row[1] = "Fundusze";
       rows.push_back(std::move(row));
@@ -53,18 +54,20 @@ void BM_BarePreparedInsertLoop(benchmark::State& state) {
     fx.Clear();
     state.ResumeTiming();
     vq::SqlTransaction transaction(fx.store);
-    vq::SqlStatement insert(fx.store,
-                            "INSERT INTO Indeks (Lp, GRP, PLK, FN, TCK, ZIP, OD, DO, G1, G2, G3, G4, G5, G6, G7, LA, "
-                            "WK, DWK, CZ, DCZ, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    vq::SqlStatement insert(
+        fx.store,
+        "INSERT INTO Indeks (Lp, GRP, PLK, FN, TCK, ZIP, OD, DO, G1, G2, G3, G4, G5, G6, G7, LA, "
+        "WK, DWK, CZ, DCZ, R1, R2, R3, R4, R5, R6, R7, R8, R9, R10) VALUES (?, ?, ?, ?, ?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (std::size_t r = 1; r < fx.rows.size(); ++r) {
-      for (int f = 0; f < vq::kIndeksFields; ++f) insert.BindText(f + 1, fx.rows[r][static_cast<std::size_t>(f)]);
+      for (int f = 0; f < vq::kIndeksFields; ++f)
+        insert.BindText(f + 1, fx.rows[r][static_cast<std::size_t>(f)]);
       vq::ExecPrepared(insert);
     }
     transaction.Commit();
   }
-  state.counters["rows_per_s"] =
-      benchmark::Counter(double(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 void BM_ReplaceGroupIndexRows(benchmark::State& state) {
@@ -80,8 +83,8 @@ void BM_ReplaceGroupIndexRows(benchmark::State& state) {
     state.ResumeTiming();
     vq::ReplaceGroupIndexRows(fx.store, "Fundusze", fx.rows, summary, log);
   }
-  state.counters["rows_per_s"] =
-      benchmark::Counter(double(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rows_per_s"] = benchmark::Counter(double(kRows) * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
 }
 
 }  // namespace

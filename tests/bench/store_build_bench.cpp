@@ -68,8 +68,8 @@ void ReportMemory(benchmark::State& state, double rssBefore) {
 
 void ReportCommon(benchmark::State& state, int recordSize) {
   const double storeBytes = static_cast<double>(vq::GroupStoreSize(recordSize, kInstruments));
-  state.counters["store_MB_per_s"] =
-      benchmark::Counter(storeBytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["store_MB_per_s"] = benchmark::Counter(
+      storeBytes / 1e6 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["archive_MB"] = static_cast<double>(Archive(recordSize).size()) / 1e6;
 }
 
@@ -109,8 +109,8 @@ void BM_BuildGroupStore(benchmark::State& state) {
   auto header = std::make_unique<vq::GroupHeader>();
   for (auto _ : state) {
     *header = {};
-    const bool ok = vq::BuildGroupStore(file, recordSize, std::as_bytes(std::span(zip.data(), zip.size())), *header,
-                                        {}, options);
+    const bool ok = vq::BuildGroupStore(file, recordSize, std::as_bytes(std::span(zip.data(), zip.size())),
+                                        *header, {}, options);
     if (!ok) state.SkipWithError("build failed");
     state.PauseTiming();
     fs::remove(file);  // each build starts from a fresh file, as a download does
@@ -123,7 +123,12 @@ void BM_BuildGroupStore(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_InflateOnlyOneThread)->Arg(4)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_InflateOnlyOneThread)
+    ->Arg(4)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 BENCHMARK(BM_BuildGroupStore)
     ->Args({4, 1})
     ->Args({4, 2})

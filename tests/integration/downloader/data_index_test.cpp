@@ -1,12 +1,13 @@
 // The data index and the store build against the stand-in service on a
 // fresh sandbox machine.
+#include "downloader/data_index.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
-#include "downloader/data_index.h"
 #include "downloader/downloader_context.h"
 #include "downloader/group_merge.h"
 #include "downloader/service_requests.h"

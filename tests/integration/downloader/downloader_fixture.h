@@ -39,8 +39,7 @@ class DownloaderFixture : public ::testing::Test {
     log_ = std::make_unique<RunLog>(options, &ui_);
     DownloaderSettings settings;
     settings.DataFolder = kDataFolder;
-    ctx_ = std::make_unique<DownloaderContext>(
-        machine_, &ui_, *log_, store_, session_, settings, ",");
+    ctx_ = std::make_unique<DownloaderContext>(machine_, &ui_, *log_, store_, session_, settings, ",");
     ctx_->GroupNames = {"Akcje", "Fundusze"};
   }
   ~DownloaderFixture() override {

@@ -1,9 +1,10 @@
 // One group's step against the stand-in service on a fresh sandbox machine.
+#include "downloader/group_download.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "downloader/group_download.h"
 #include "downloader/day_number.h"
 #include "downloader/group_store.h"
 #include "downloader_fixture.h"
@@ -101,9 +102,10 @@ TEST_F(GroupDownloadTest, SilentRunsNeverCallTheUi) {
 TEST_F(GroupDownloadTest, DateListReader) {
   DaneArray table;
   table.FindOrAppend(7).ServerLast = 40000;
-  const DateListDates d =
-      ReadDateList(*ctx_, "2013-04-05\r\n05.04.2013\r\n7.dat;2013-04-04;2010-01-01;\r\n9.dat;2013-04-03;\r\n8.dat;2013-04-02;",
-                   table);
+  const DateListDates d = ReadDateList(
+      *ctx_,
+      "2013-04-05\r\n05.04.2013\r\n7.dat;2013-04-04;2010-01-01;\r\n9.dat;2013-04-03;\r\n8.dat;2013-04-02;",
+      table);
   EXPECT_EQ(d.listDateA, DayNumber(2013, 4, 5));
   EXPECT_EQ(d.listDateB, DayNumber(2013, 4, 5));
   ASSERT_EQ(table.Size(), 2u) << "the last line has no CR";

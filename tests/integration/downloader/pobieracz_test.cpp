@@ -28,7 +28,8 @@ class PobieraczTest : public DownloaderFixture {
   void ExecSqlChecked(const std::string& sql) { store_.Execute(sql); }
   void AddGroup(const std::string& name, int wl, const std::string& g6 = "0") {
     SqlConnection s = SqlConnection::Open(StoreFile());
-    SqlStatement q(s, "INSERT INTO LstGrp (Name, G3, G6, WL, NP, NZ, OnSRV) VALUES (?, ?, ?, ?, '5', '5', 0)");
+    SqlStatement q(s,
+                   "INSERT INTO LstGrp (Name, G3, G6, WL, NP, NZ, OnSRV) VALUES (?, ?, ?, ?, '5', '5', 0)");
     q.BindText(1, name).BindText(2, name + " (PL)").BindText(3, g6).BindInt(4, wl);
     q.Run();
   }
@@ -74,9 +75,15 @@ TEST_F(PobieraczTest, RunLogOfOneGroupAkcje) {
   t->Execute();
   const auto lines = RunLines();
   const std::vector<std::pair<int, std::string>> expected = {
-      {1, "<P>Thread 172032"}, {2, "<P>Wczytaj_Grupy"}, {2, "</P>Wczytaj_Grupy"}, {2, "<P>PobierzLstInw"},
-      {3, "Count of IndeksOfLst: 0"}, {3, "* * * * * * * * Sprawdzam * * * * * * * * Akcje"},
-      {3, "<P>Pobierz Dane New: Akcje NewZIP : -1"}, {4, "<P>GetZIPIdx"}, {5, "<P>PobierzIdxFull"},
+      {1, "<P>Thread 172032"},
+      {2, "<P>Wczytaj_Grupy"},
+      {2, "</P>Wczytaj_Grupy"},
+      {2, "<P>PobierzLstInw"},
+      {3, "Count of IndeksOfLst: 0"},
+      {3, "* * * * * * * * Sprawdzam * * * * * * * * Akcje"},
+      {3, "<P>Pobierz Dane New: Akcje NewZIP : -1"},
+      {4, "<P>GetZIPIdx"},
+      {5, "<P>PobierzIdxFull"},
   };
   ASSERT_GT(lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -29,12 +29,24 @@ TEST(ParseDateText, Shapes) {
     const char* text;
     std::int32_t expected;
   } cases[] = {
-      {"2013-04-05", april5},        {"05.04.2013", april5},           {"2013/04/05", april5},
-      {"05-04-2013", april5},        {"2013 04;05", april5},           {"05\\04:2013", april5},
-      {"2013-13-05", kDayNumber1910}, {"2013-00-05", kDayNumber1910},    {"2013-04-32", kDayNumber1910},
-      {"1909-12-31", kDayNumber1910}, {"31.12.1909", kDayNumber1910},    {"2013x04x05", 0},
-      {"", kDayNumber1910},          {"2013-4-5", kDayNumber1910},      {"2013-04-05 ", kDayNumber1910},
-      {"20a3-04-05", 0},             {"1910-01-01", kDayNumber1910},    {"2012-02-29", DayNumber(2012, 2, 29)},
+      {"2013-04-05", april5},
+      {"05.04.2013", april5},
+      {"2013/04/05", april5},
+      {"05-04-2013", april5},
+      {"2013 04;05", april5},
+      {"05\\04:2013", april5},
+      {"2013-13-05", kDayNumber1910},
+      {"2013-00-05", kDayNumber1910},
+      {"2013-04-32", kDayNumber1910},
+      {"1909-12-31", kDayNumber1910},
+      {"31.12.1909", kDayNumber1910},
+      {"2013x04x05", 0},
+      {"", kDayNumber1910},
+      {"2013-4-5", kDayNumber1910},
+      {"2013-04-05 ", kDayNumber1910},
+      {"20a3-04-05", 0},
+      {"1910-01-01", kDayNumber1910},
+      {"2012-02-29", DayNumber(2012, 2, 29)},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDateText(c.text), c.expected) << c.text;
 }

@@ -26,13 +26,22 @@ TEST(StatisticText, DecimalsSeparatorAndRounding) {
     const char* separator;
     const char* expected;
   } cases[] = {
-      {123456, 2, ",", "12,35"},     {123456, 4, ",", "12,3456"},  {123456, 2, ".", "12.35"},
-      {-1000000, 2, ",", "-100,00"}, {50000, 2, ",", "5,00"},      {0, 2, ",", "0,00"},
-      {123450, 2, ",", "12,35"},     {-123450, 2, ",", "-12,35"},  {-49, 2, ",", "0,00"},
-      {42949672950000, 2, ",", "4294967295,00"}, {12345678901234, 4, ",", "1234567890,0000"},
-      {1234567891234, 4, ",", "123456789,1000"},  {100, 4, " ", "00100"},  // a blank separator is removed like every blank
+      {123456, 2, ",", "12,35"},
+      {123456, 4, ",", "12,3456"},
+      {123456, 2, ".", "12.35"},
+      {-1000000, 2, ",", "-100,00"},
+      {50000, 2, ",", "5,00"},
+      {0, 2, ",", "0,00"},
+      {123450, 2, ",", "12,35"},
+      {-123450, 2, ",", "-12,35"},
+      {-49, 2, ",", "0,00"},
+      {42949672950000, 2, ",", "4294967295,00"},
+      {12345678901234, 4, ",", "1234567890,0000"},
+      {1234567891234, 4, ",", "123456789,1000"},
+      {100, 4, " ", "00100"},  // a blank separator is removed like every blank
   };
-  for (const auto& c : cases) EXPECT_EQ(StatisticText(c.value, c.decimals, c.separator), c.expected) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(StatisticText(c.value, c.decimals, c.separator), c.expected) << c.value;
 }
 
 class IndexStoreTest : public ::testing::Test {
@@ -98,7 +107,13 @@ TEST_F(IndexStoreTest, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
   AddIndexRow("77", "Obce", "1234");     // a child in another group
   AddIndexRow("78", "Fundusze", "999");  // a child of someone else
   GroupHeader header{};
-  header[0] = {1234, static_cast<std::uint16_t>(kDayNumber1990), 32875, 123456, 100000, 32874, ChangePct(123456, 100000)};
+  header[0] = {1234,
+               static_cast<std::uint16_t>(kDayNumber1990),
+               32875,
+               123456,
+               100000,
+               32874,
+               ChangePct(123456, 100000)};
   ZapiszIndexNew(store_, header, {"Fundusze", "C:\\ProgramData\\vantiqo\\Data\\Fundusze\\", ","}, *log_);
 
   const std::vector<std::string> expected = {"12,3456", "23,46", "1990-01-01", "1990-01-02"};
@@ -122,7 +137,8 @@ TEST_F(IndexStoreTest, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
   header[2] = {6, 1, 1, 1, 1, 1, 1};  // past the first empty slot: never read
   AddIndexRow("6", "A_C");
   ZapiszIndexNew(store_, header, {"A_C", "x\\", "."}, *log_);
-  EXPECT_EQ(Stats("5", "A_C"), (std::vector<std::string>{"12.35", "-100.00", DayNumberText(33000), DayNumberText(33001)}));
+  EXPECT_EQ(Stats("5", "A_C"),
+            (std::vector<std::string>{"12.35", "-100.00", DayNumberText(33000), DayNumberText(33001)}));
   EXPECT_EQ(Stats("5", "ABC")[0], "old");
   EXPECT_EQ(Stats("6", "A_C")[0], "old");
 }
@@ -159,7 +175,8 @@ TEST_F(IndexStoreTest, ReplaceGroupRowsSkipsShortRows) {
   EXPECT_EQ(Count("Lp = 12 AND R10 = 'f29'"), 1);
   EXPECT_EQ(summary, (std::vector<std::string>{"10;2013-04-05;f5;f6;0;", "12;2013-04-05;f5;f6;0;"}));
   bool logged = false;
-  for (const auto& l : LogMessages()) logged |= l.find("Pominąłem wiersz 2 : pól 29 zamiast 30") != std::string::npos;
+  for (const auto& l : LogMessages())
+    logged |= l.find("Pominąłem wiersz 2 : pól 29 zamiast 30") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 

@@ -40,8 +40,8 @@ class StoreBuilderTest : public ::testing::Test {
     StoreBuildOptions options;
     options.decimalSeparator = ",";
     options.threads = threads;
-    return BuildGroupStore(file_, recordSize, std::as_bytes(std::span(zip.data(), zip.size())), *header_, log_,
-                           options);
+    return BuildGroupStore(file_, recordSize, std::as_bytes(std::span(zip.data(), zip.size())), *header_,
+                           log_, options);
   }
   std::string FileBytes() const {
     std::ifstream in(file_, std::ios::binary);
@@ -167,7 +167,8 @@ TEST_F(StoreBuilderTest, TwentyByteGroupOrderAndSize) {
   EXPECT_EQ((*header_)[1].NRID, 11);
 
   // The same layout in a 4-byte group: smaller blocks.
-  const std::string zip4 = MakeZip({{"g/10.dat", EncodeRecords({{3, {4}}})}, {"g/11.dat", EncodeRecords({{0, {24}}})}});
+  const std::string zip4 =
+      MakeZip({{"g/10.dat", EncodeRecords({{3, {4}}})}, {"g/11.dat", EncodeRecords({{0, {24}}})}});
   ASSERT_TRUE(Build(zip4, 4));
   EXPECT_EQ(FileBytes().size(), 172032u + 2 * 43828u);
 }
@@ -176,7 +177,8 @@ TEST_F(StoreBuilderTest, TwentyByteGroupOrderAndSize) {
 std::string CorruptEntry(std::string zip, const std::string& name) {
   const std::size_t at = zip.find(name);  // the local header's copy of the name
   EXPECT_NE(at, std::string::npos);
-  for (std::size_t i = at + name.size() + 8; i < at + name.size() + 16; ++i) zip[i] = static_cast<char>(zip[i] ^ 0x5A);
+  for (std::size_t i = at + name.size() + 8; i < at + name.size() + 16; ++i)
+    zip[i] = static_cast<char>(zip[i] ^ 0x5A);
   return zip;
 }
 
@@ -186,7 +188,8 @@ TEST_F(StoreBuilderTest, CorruptSecondOfThreeEntries) {
     std::vector<MadeEntry> entries;
     for (int i = 0; i < 3; ++i) {
       std::vector<ArchiveRecord> records;
-      for (int d = 0; d < 50; ++d) records.push_back({static_cast<std::uint16_t>(d), {static_cast<std::uint32_t>(100 + d)}});
+      for (int d = 0; d < 50; ++d)
+        records.push_back({static_cast<std::uint16_t>(d), {static_cast<std::uint32_t>(100 + d)}});
       entries.push_back({"g/" + std::to_string(200 + i) + ".dat", EncodeRecords(records)});
     }
     details_.clear();
@@ -223,7 +226,8 @@ TEST_F(StoreBuilderTest, NotAnArchiveLeavesAnEmptyFile) {
 TEST_F(StoreBuilderTest, RecordsPastTheLastDayAndTrailingBytesAreSkipped) {
   std::string second = EncodeRecords({{5, {50}}, {10956, {60}}, {10957, {70}}, {65535, {80}}});
   second += std::string("\x01\x02\x03", 3);  // half a record
-  const std::string zip = MakeZip({{"g/7.dat", EncodeRecords({{0, {1}}})}, {"g/8.dat", second}, {"g/9.dat", EncodeRecords({{0, {9}}})}});
+  const std::string zip = MakeZip(
+      {{"g/7.dat", EncodeRecords({{0, {1}}})}, {"g/8.dat", second}, {"g/9.dat", EncodeRecords({{0, {9}}})}});
   ASSERT_TRUE(Build(zip, 4));
   const std::string bytes = FileBytes();
   ASSERT_EQ(bytes.size(), 172032u + 3 * 43828u);
@@ -241,7 +245,8 @@ TEST_F(StoreBuilderTest, RecordsPastTheLastDayAndTrailingBytesAreSkipped) {
 }
 
 TEST_F(StoreBuilderTest, SlotsNumberedZeroOrOneKeepZeroStatistics) {
-  const std::string zip = MakeZip({{"g/1.dat", EncodeRecords({{0, {1}}, {1, {2}}})}, {"g/abc.dat", EncodeRecords({{0, {5}}})}});
+  const std::string zip =
+      MakeZip({{"g/1.dat", EncodeRecords({{0, {1}}, {1, {2}}})}, {"g/abc.dat", EncodeRecords({{0, {5}}})}});
   ASSERT_TRUE(Build(zip, 4));
   EXPECT_EQ((*header_)[0], (IndexSlot{1}));
   EXPECT_EQ((*header_)[1], IndexSlot{});
