@@ -50,6 +50,7 @@ int ReplaceGroupIndexRows(SqlConnection& store, std::string_view group, const st
   if (rows.size() > 1) {
     log.Detail("PobierzIdxFull - Przepisałem do tablicy");
     SqlStatement insert(store, InsertStatement());
+    summary.reserve(summary.size() + rows.size() - 1);
     for (std::size_t r = 1; r < rows.size(); ++r) {
       const AnswerRow& row = rows[r];
       if (row.size() < kIndeksFields) {
