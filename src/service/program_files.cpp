@@ -185,11 +185,8 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
           continue;
         }
         if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
-          if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
-            result = false;
-          } else if (row.wersja == "1") {
-            StartArchiveProgram(ctx, folders, row, filePath, "install.exe");
-          }
+          if (!SameDigest(FileDigest(ctx, filePath), row.md)) result = false;
+          if (row.wersja == "1" && !StartArchiveProgram(ctx, folders, row, filePath, "install.exe")) result = false;
         }
       }
     }

@@ -387,6 +387,8 @@ void StandinServer::Start() {
   }
   impl_->running = true;
   impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
+  // stop() before the accept loop runs is lost and the join would wait forever.
+  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void StandinServer::Stop() {

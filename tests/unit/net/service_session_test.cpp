@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <chrono>
 #include <thread>
 
 #include "net/cookie_store.h"
@@ -23,6 +24,7 @@ class LoopbackServer {
   void Start() {
     port = server.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~LoopbackServer() {
     server.stop();

@@ -1,0 +1,130 @@
+#include "service/registration.h"
+
+#include "platform/machine.h"
+#include "service_fixture.h"
+#include "stores/registration_store.h"
+
+namespace vq::test {
+namespace {
+
+class Registration : public ServiceFixture {
+ protected:
+  void WriteStore() {
+    CreateRegistrationStore(
+        *machine_, MachineRegistrationInput(*machine_, "jan@example.com", "", "C:\\ProgramData\\vantiqo\\Data\\", {}),
+        settings_.regStorePassword);
+  }
+  std::string Hklm(const std::string& name) {
+    return machine_->ReadString(RegRoot::LocalMachine, "SOFTWARE\\Ostrel\\vantiqo", name).value_or("<none>");
+  }
+  AccountEntry Account() {
+    AccountEntry a;
+    a.email = a.emailRetyped = "jan@example.com";
+    a.currency = "PLN";
+    return a;
+  }
+};
+
+TEST_F(Registration, TheServiceDeciphersEveryFieldAndReadsTheStore) {
+  WriteStore();
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "LocaleName", "pl-PL");
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCountry", "Polska");
+  ASSERT_TRUE(SendRegistration(Context(), Account(), ProxySettings{}));
+  const auto requests = Requests("register");
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& r = requests[0];
+  for (const char* expected :
+       {R"(["5","pl-PL Polska;"])", R"(["6","jan@example.com;"])", R"(["4","00-1A-2B-3C-4D-5E;"])",
+        R"(["7",";"])", R"(["1",";"])", R"(["11","8_2_0;"])", R"(["8","vantiqo;"])", R"(["9","1A2B3C4D;"])",
+        R"(["10","VQTESTDISK01;"])", R"("read":true)", R"("accepted":true)", R"("filename":"reg.db")",
+        R"("content_type":"image/gif")"}) {
+    EXPECT_NE(r.find(expected), std::string::npos) << expected << "\n" << r;
+  }
+  // Field "12" gives back the stamp: 14 digits.
+  const auto stamp = r.find("\"stamp\":\"");
+  ASSERT_NE(stamp, std::string::npos);
+  EXPECT_EQ(r.substr(stamp + 9, 15).find('"'), 14u);
+
+  EXPECT_EQ(Hklm("MainCode"), MachineCodeOf(*machine_, settings_));
+  EXPECT_EQ(Hklm("BC"), "PLN");
+  EXPECT_EQ(Hklm("Proxy"), "0");
+  EXPECT_EQ(Hklm("PA"), "<none>");
+  EXPECT_FALSE(cookies_.Cookies().empty());
+  EXPECT_EQ(ui_.LogLines().front(), "wyslij 0");
+}
+
+TEST_F(Registration, ProxySettingsAreKeptWithTheRegistration) {
+  WriteStore();
+  // The proxy is used for the request too: point it at the service itself.
+  ProxySettings proxy{true, "127.0.0.1", std::to_string(service_->port())};
+  ServiceSession viaProxy("registration.invalid", proxy, cookies_);
+  ServiceContext ctx{*machine_, ui_, viaProxy, settings_, false};
+  ASSERT_TRUE(SendRegistration(ctx, Account(), proxy));
+  EXPECT_EQ(Hklm("Proxy"), "1");
+  EXPECT_EQ(Hklm("PA"), "127.0.0.1");
+  EXPECT_EQ(Hklm("PP"), std::to_string(service_->port()));
+}
+
+TEST_F(Registration, OutcomesOfFaults) {
+  struct Case {
+    const char* faults;
+    bool result;
+    std::size_t requests;
+    bool valuesWritten;
+  } cases[] = {
+      {"register refuse 1\n", false, 1, false},
+      {"register no-cookie 1\n", false, 1, true},
+      {"register fail 4\n", false, 4, false},
+      {"register wrong-digest 2\n", true, 3, true},
+      {"register short-digest 1\n", true, 1, true},
+  };
+  WriteStore();
+  for (const auto& c : cases) {
+    service_->SetFaults(c.faults);
+    machine_->DeleteKey(RegRoot::LocalMachine, "SOFTWARE\\Ostrel\\vantiqo");
+    const std::size_t before = Requests("register").size();
+    CookieStore fresh;
+    ServiceSession session(settings_.serviceHost, {}, fresh);
+    ServiceContext ctx{*machine_, ui_, session, settings_, false};
+    EXPECT_EQ(SendRegistration(ctx, Account(), ProxySettings{}), c.result) << c.faults;
+    EXPECT_EQ(Requests("register").size() - before, c.requests) << c.faults;
+    EXPECT_EQ(Hklm("MainCode") != "<none>", c.valuesWritten) << c.faults;
+  }
+  EXPECT_TRUE(LogHas("Brak połączenia z serwerem!"));
+}
+
+TEST_F(Registration, AttemptsUseFreshStamps) {
+  WriteStore();
+  service_->SetFaults("register wrong-digest 1\n");
+  int second = 0;
+  const auto clock = [&] { return LocalTime{2019, 12, 31, 23, 59, second++}; };
+  ASSERT_TRUE(SendRegistration(Context(), Account(), ProxySettings{}, clock));
+  const auto requests = Requests("register");
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_NE(requests[0].find("\"stamp\":\"20191231235900\""), std::string::npos);
+  EXPECT_NE(requests[1].find("\"stamp\":\"20191231235901\""), std::string::npos);
+}
+
+TEST_F(Registration, AnswerLinesBecomeMachineValues) {
+  const std::string longValue(250, 'v');
+  DopisacDoRejestru(*machine_, "A;1\n\rB;" + longValue + "\n\rA;2\n\rLast;no line end");
+  EXPECT_EQ(Hklm("A"), "2");
+  EXPECT_EQ(Hklm("B"), std::string(200, 'v'));
+  EXPECT_EQ(Hklm("Last"), "no line end");
+  DopisacDoRejestru(*machine_, "Pol;\xB3\xF3\x64\x9F\n\r");  // ANSI 1250 "łódź"
+  EXPECT_EQ(Hklm("Pol"), "łódź");
+}
+
+TEST_F(Registration, MachineIdentifiers) {
+  EXPECT_EQ(MacAddressText(*machine_, 0), "00-1A-2B-3C-4D-5E");
+  EXPECT_EQ(MacAddressText(*machine_, 1), "");
+  EXPECT_EQ(Nrseryjny(*machine_), "VQTESTDISK01");
+  auto profile = machine_->Profile();
+  profile.diskSerial.reset();
+  machine_->SetProfile(profile);
+  EXPECT_EQ(Nrseryjny(*machine_), "ERR");
+  EXPECT_EQ(RequestStamp(LocalTime{2020, 1, 2, 3, 4, 5}), "20200102030405");
+}
+
+}  // namespace
+}  // namespace vq::test
