@@ -89,12 +89,17 @@ void OpenThreadStore(Machine& machine, const DownloaderSettings& settings, const
     std::error_code ec;
     if (!fs::exists(file, ec)) std::ofstream(file, std::ios::binary).close();
     const std::string key = MD5Hex(appSettings.regStorePassword);
+    // After a failed export the store is reopened as it was.
     if (Readable(file, key, store)) {
-      if (ReadEncryptValue(machine, settings, log) != "1" && ExportStore(store, file, ""))
-        Readable(file, "", store);
+      if (ReadEncryptValue(machine, settings, log) != "1") {
+        if (ExportStore(store, file, "")) Readable(file, std::nullopt, store);
+        if (!store.IsOpen()) Readable(file, key, store);
+      }
     } else if (Readable(file, std::nullopt, store)) {
-      if (ReadEncryptValue(machine, settings, log) == "1" && ExportStore(store, file, key))
-        Readable(file, key, store);
+      if (ReadEncryptValue(machine, settings, log) == "1") {
+        if (ExportStore(store, file, key)) Readable(file, key, store);
+        if (!store.IsOpen()) Readable(file, std::nullopt, store);
+      }
     }
     if (!store.IsOpen()) return;
     store.SetBusyTimeout(5000);
