@@ -2,7 +2,17 @@
 
 #include <utility>
 
+#include "install/controls.h"
+#include "wizard/wizard_window.h"
+
 namespace vq::gui {
+
+StartOutcome RunFormCreate(Wizard& wizard, WizardWindow& window) {
+  const StartOutcome outcome = wizard.FormCreate();
+  const auto region = static_cast<std::size_t>(wizard.Form().account.region);
+  if (region < RegionItems().size()) window.SetText("rgRegion", RegionItems()[region]);
+  return outcome;
+}
 
 void ControllerEvents::Clicked(std::string_view control) {
   using Handler = void (Wizard::*)();
@@ -38,10 +48,8 @@ void ControllerEvents::TextEdited(std::string_view control, std::string_view tex
   wizard_.TextEdited(control, text);
 }
 
-void ControllerEvents::CheckToggled(std::string_view control, bool checked) {
-  wizard_.CheckToggled(control, checked);
-  if (control == "cbProxy") wizard_.cbProxyClick();
-}
+// The controller runs the box's own click handler (cbProxyClick, cbCreate) itself.
+void ControllerEvents::CheckToggled(std::string_view control, bool checked) { wizard_.CheckToggled(control, checked); }
 
 void ControllerEvents::CurrencyChosen(std::string_view code) { wizard_.CurrencyChosen(code); }
 

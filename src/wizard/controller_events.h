@@ -5,6 +5,11 @@
 
 namespace vq::gui {
 
+class WizardWindow;
+
+// Start-up: FormCreate, then the region group shows the region it chose.
+StartOutcome RunFormCreate(Wizard& wizard, WizardWindow& window);
+
 class ControllerEvents final : public WindowEvents {
  public:
   explicit ControllerEvents(Wizard& wizard) : wizard_(wizard) {}

@@ -98,6 +98,8 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
   widget->setPalette(palette);
 }
 
+constexpr int kFrameBorder = 3;
+constexpr int kCaptionHeight = 22;
 constexpr int kPictureRole = Qt::UserRole;
 constexpr int kCaptionRole = Qt::UserRole + 1;
 
@@ -117,7 +119,9 @@ void WizardWindow::Build() {
   setObjectName(QStringLiteral("TForm1"));
   setWindowTitle(QStringLiteral("Setup"));
   setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-  setFixedSize(kWindowWidth, kWindowHeight);
+  // Client area inside a tool-window frame (3-pixel borders, 22-pixel caption)
+  // of outer size 611 x 325; the frame's real size is fitted once it is known.
+  setFixedSize(kWindowWidth - 2 * kFrameBorder, kWindowHeight - kCaptionHeight - 2 * kFrameBorder);
 
   // Brand pictures first, so every label paints in front of them.
   auto* banner = new QLabel(this);
@@ -635,13 +639,19 @@ void WizardWindow::resizeEvent(QResizeEvent* event) {
   update();
 }
 
-// The outer size is 611 x 325: once the frame is known, the client area gives way to it.
+// The outer size is 611 x 325: once the platform reports its frame, the
+// client area takes what the frame leaves, never more than inside the usual
+// tool-window frame.
 void WizardWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (frameFitted_) return;
   frameFitted_ = true;
+  // A frame thinner than a tool window's (offscreen has a 2-pixel one and no
+  // caption) must not uncover the controls waiting below the client area.
   const QSize frame = frameGeometry().size() - geometry().size();
-  if (frame.width() > 0 || frame.height() > 0) setFixedSize(kWindowWidth - frame.width(), kWindowHeight - frame.height());
+  if (frame.width() > 0 || frame.height() > 0) {
+    setFixedSize(std::min(kWindowWidth - frame.width(), width()), std::min(kWindowHeight - frame.height(), height()));
+  }
 }
 
 void WizardWindow::closeEvent(QCloseEvent* event) {

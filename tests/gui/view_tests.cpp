@@ -57,8 +57,14 @@ class ViewTests : public QObject {
       QVERIFY(!(flags & hint));
     window_->ShowCentred();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    // Offscreen windows have no frame: the outer size is the client size.
-    QCOMPARE(window_->frameGeometry().size(), QSize(611, 325));
+    // Outer size 611 x 325 with a tool-window frame; a thinner frame (offscreen)
+    // leaves the client area as it is inside one.
+    if (window_->frameGeometry().size() != QSize(611, 325)) QCOMPARE(window_->size(), QSize(605, 297));
+    QVERIFY(window_->width() <= 605 && window_->height() <= 297);
+    // Nothing of the pages waiting below is in view.
+    for (const auto& spec : vq::WizardControls()) {
+      if (spec.top > vq::kNextTop + 25) QVERIFY2(spec.top >= window_->height(), spec.name);
+    }
   }
 
   void everyControlStandsAtItsDesignPlace() {

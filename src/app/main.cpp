@@ -1,0 +1,56 @@
+// Program entry of Vantiqo_Install: the user's locale, the title "Instalator",
+// the wizard window with its dialogs, start-up (FormCreate) and the message loop.
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <clocale>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "common/user_interface.h"
+#include "install/wizard.h"
+#include "platform/sandbox/sandbox_machine.h"
+#include "wizard/controller_events.h"
+#include "wizard/wizard_window.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);  // takes Qt's own options out of argv
+  std::setlocale(LC_ALL, "");
+  QLocale::setDefault(QLocale::system());
+  QApplication::setApplicationName(QStringLiteral("Instalator"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Instalator"));
+  // The program ends when the wizard says so (its window's Closed signal).
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  std::unique_ptr<vq::SandboxMachine> machine;
+  try {
+    machine = std::make_unique<vq::SandboxMachine>(vq::SandboxMachine::DefaultRoot());
+  } catch (const std::exception& e) {
+    QMessageBox::critical(nullptr, QStringLiteral("Instalator"), QString::fromUtf8(e.what()));
+    return 1;
+  }
+
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+
+  // The window, then the licence, update notice and privacy windows it owns.
+  vq::gui::WizardWindow window;
+  window.SetHostPathMapper([&machine](const std::filesystem::path& host) { return machine->WindowsPathOf(host); },
+                           machine->HostPath("C:\\"));
+  vq::Wizard wizard(*machine, vq::Settings::FromEnvironment(), window, std::move(arguments));
+  vq::gui::ControllerEvents events(wizard);
+  window.SetEvents(&events);
+  QObject::connect(&window, &vq::gui::WizardWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+  int result = 0;
+  if (vq::gui::RunFormCreate(wizard, window) == vq::StartOutcome::Wizard && !window.Closing()) {
+    window.ShowCentred();
+    result = app.exec();
+  }
+  // Whatever ended the loop, requests and hand-offs give up now, so the
+  // downloader (joined by the wizard's destructor) ends promptly.
+  vq::SetProgramClosing(true);
+  window.SetEvents(nullptr);
+  return result;
+}

@@ -1,0 +1,396 @@
+// The wizard window wired to its controller, on a fresh sandbox machine and
+// the stand-in service: the pages, the dialogs, the downloads and "Cancel".
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "common/settings.h"
+#include "common/user_interface.h"
+#include "gui_test_support.h"
+#include "install/controls.h"
+#include "install/wizard.h"
+#include "platform/sandbox/sandbox_machine.h"
+#include "standin_fixture.h"
+#include "wizard/controller_events.h"
+#include "wizard/dialogs.h"
+#include "wizard/wizard_window.h"
+
+using vq::gui::WizardWindow;
+
+namespace {
+
+// Answers every modal window as the test says: the licence agreement with
+// "Yes" + "Next >>>" or "Cancel", messages with OK, questions with `yes`.
+class ModalScript : public QObject {
+ public:
+  bool acceptLicence = true;
+  bool yes = false;
+  std::vector<std::string> seen;  // licence showings and message ids, in order
+  bool licenceShowedYes = false;  // "Yes" was chosen when the agreement came up
+
+  ModalScript() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });
+    timer_.start();
+  }
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == answered_) return;
+    answered_ = modal;
+    if (auto* licence = qobject_cast<vq::gui::LicenceDialog*>(modal)) {
+      seen.emplace_back("licence");
+      licenceShowedYes = licence->Accept()->isChecked();
+      if (acceptLicence) {
+        licence->Accept()->click();
+        licence->NextButton()->click();
+      } else {
+        licence->CancelButton()->click();
+      }
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      seen.push_back(box->objectName().toStdString());
+      QAbstractButton* pick = box->buttons().value(0);
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == (yes ? QLatin1String("Yes") : QLatin1String("No"))) pick = b;
+      pick->click();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      seen.push_back(dialog->objectName().toStdString());
+      dialog->accept();
+    }
+    QTimer::singleShot(0, this, [this] { answered_ = nullptr; });
+  }
+
+  QTimer timer_;
+  QWidget* answered_ = nullptr;
+};
+
+}  // namespace
+
+class FlowTests : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<vq::SandboxMachine> machine_;
+  std::unique_ptr<vq::standin::StandinFixture> service_;
+  std::unique_ptr<WizardWindow> window_;
+  std::unique_ptr<vq::Wizard> wizard_;
+  std::unique_ptr<vq::gui::ControllerEvents> events_;
+  std::unique_ptr<ModalScript> modals_;
+
+  QWidget* W(const char* name) const { return window_->Control(name); }
+  QTreeWidget* List(const char* name) const { return qobject_cast<QTreeWidget*>(W(name)); }
+  bool Shown(const char* name) const { return !W(name)->isHidden(); }
+
+  void Start() {
+    events_.reset();
+    wizard_.reset();
+    window_.reset();
+    auto settings = vq::Settings::FromEnvironment();
+    settings.serviceHost = service_->ServiceHost();
+    window_ = std::make_unique<WizardWindow>();
+    wizard_ = std::make_unique<vq::Wizard>(*machine_, settings, *window_, std::vector<std::string>{});
+    events_ = std::make_unique<vq::gui::ControllerEvents>(*wizard_);
+    window_->SetEvents(events_.get());
+    QCOMPARE(vq::gui::RunFormCreate(*wizard_, *window_), vq::StartOutcome::Wizard);
+    window_->ShowCentred();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+  }
+
+  void TypeAccount(const char* mail = "jan.kowalski@example.com") {
+    QTest::keyClicks(W("edtMail"), mail);
+    QTest::keyClicks(W("edtPassword"), mail);
+  }
+
+  // The express path: account page straight to the group page.
+  void ToGroupPage() {
+    TypeAccount();
+    QTest::mouseClick(W("InstallButon"), Qt::LeftButton);
+    QVERIFY(Shown("ListaInwestycji"));
+    QVERIFY(Shown("Dalej3"));
+  }
+
+  QString LaunchLog() const {
+    std::ifstream in(machine_->LaunchLogPath());
+    std::stringstream text;
+    text << in.rdbuf();
+    return QString::fromStdString(text.str());
+  }
+
+  int Picture(const char* list, int row) const { return List(list)->topLevelItem(row)->data(0, Qt::UserRole).toInt(); }
+
+  void ClickRow(const char* list, int row) {
+    QTreeWidget* tree = List(list);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(row)).center());
+  }
+
+  // Every control stands where the controller put it.
+  void ExpectWidgetsFollowTheController() {
+    for (const auto& spec : vq::WizardControls()) {
+      const auto& state = wizard_->Control(spec.name);
+      QCOMPARE(W(spec.name)->pos(), QPoint(state.left, state.top));
+      QCOMPARE(!W(spec.name)->isHidden(), state.visible);
+    }
+  }
+
+  QPoint PlaceOf(const char* name) const { return W(name)->pos(); }
+
+ private slots:
+  void init() {
+    vq::SetProgramClosing(false);
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    machine_ = std::make_unique<vq::SandboxMachine>(std::filesystem::path(dir_->path().toStdString()) / "machine");
+    service_ = std::make_unique<vq::standin::StandinFixture>();
+    modals_ = std::make_unique<ModalScript>();
+    SetCurrencySymbol("\xE2\x82\xAC");  // euro
+    Start();
+  }
+
+  void SetCurrencySymbol(const char* symbol) {
+    QVERIFY(machine_->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", symbol));
+  }
+
+  void cleanup() {
+    vq::SetProgramClosing(true);
+    if (wizard_) wizard_->WaitForDownloader(20000);
+    events_.reset();
+    wizard_.reset();
+    window_.reset();
+    modals_.reset();
+    machine_->EndAllProcesses();
+    service_.reset();
+    machine_.reset();
+    dir_.reset();
+    vq::SetProgramClosing(false);
+  }
+
+  void accountPageAtStart() {
+    for (const char* name : {"lblPP", "Label15", "edtMail", "Label16", "edtPassword", "lblReType", "cbCUR",
+                             "rgRegion", "cbAdv", "Label1", "ExitButton", "InstallButon"}) {
+      const auto* spec = vq::FindControlSpec(name);
+      QVERIFY2(Shown(name), name);
+      QCOMPARE(PlaceOf(name), QPoint(spec->left, spec->top));
+    }
+    for (const char* name : {"Label24", "KatalogEXE", "Label27", "edtProxy", "lbl1", "cbRun"})
+      QVERIFY2(W(name)->y() >= window_->height(), name);  // waiting below the visible area
+    for (const char* name : {"Dalej1", "Dalej2", "Dalej3", "Dalej4", "wstecz1", "wstecz2", "test", "Button1",
+                             "Button3", "edtTel", "edtPass2", "cbCreate", "ListaInwestycji", "Pobieram"})
+      QVERIFY2(!Shown(name), name);
+    QCOMPARE(qobject_cast<QComboBox*>(W("cbCUR"))->currentIndex(), 0);
+    QVERIFY(W("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion1"))->isChecked());
+    ExpectWidgetsFollowTheController();
+  }
+
+  void dollarUserStartsWithUsdAndUsa() {
+    SetCurrencySymbol("$");
+    Start();
+    QCOMPARE(qobject_cast<QComboBox*>(W("cbCUR"))->currentIndex(), 1);
+    QVERIFY(W("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion0"))->isChecked());
+  }
+
+  void expressPathReachesTheGroupPage() {
+    ToGroupPage();
+    QCOMPARE(modals_->seen, (std::vector<std::string>{"licence"}));
+    QCOMPARE(W("ListaInwestycji")->geometry(), QRect(95, 71, 506, 147));
+    QCOMPARE(PlaceOf("rgRegion"), QPoint(95, 219));
+    QVERIFY(Shown("SuggestBtn"));
+    QCOMPARE(PlaceOf("SuggestBtn"), QPoint(445, 220));
+    QCOMPARE(PlaceOf("Dalej3"), QPoint(526, 271));
+    QVERIFY(!Shown("InstallButon"));
+    QVERIFY(!Shown("edtMail"));
+    QVERIFY(List("ListaInwestycji")->topLevelItemCount() > 0);
+    ExpectWidgetsFollowTheController();
+  }
+
+  void advancedPathBackAndForthKeepsPlaces() {
+    TypeAccount();
+    QTest::mouseClick(W("cbAdv"), Qt::LeftButton);
+    QTest::mouseClick(W("InstallButon"), Qt::LeftButton);
+    QVERIFY(Shown("Dalej1"));
+    const QPoint folder = PlaceOf("KatalogEXE");
+    QCOMPARE(folder, QPoint(142, 182));
+    QCOMPARE(qobject_cast<QLineEdit*>(W("KatalogEXE"))->text(),
+             QStringLiteral("C:\\Program Files\\Ostrel\\vantiqo\\"));
+    QTest::mouseClick(W("Dalej1"), Qt::LeftButton);
+    QCOMPARE(PlaceOf("edtProxy"), QPoint(171, 132));
+    QVERIFY(W("KatalogEXE")->y() >= window_->height());
+    for (int round = 0; round < 2; ++round) {
+      QTest::mouseClick(W("wstecz2"), Qt::LeftButton);
+      QCOMPARE(PlaceOf("KatalogEXE"), folder);
+      QVERIFY(W("edtProxy")->y() >= window_->height());
+      QTest::mouseClick(W("Dalej1"), Qt::LeftButton);
+      QCOMPARE(PlaceOf("edtProxy"), QPoint(171, 132));
+      QCOMPARE(PlaceOf("cbProxy"), QPoint(142, 111));
+      ExpectWidgetsFollowTheController();
+    }
+    QTest::mouseClick(W("wstecz2"), Qt::LeftButton);
+    QTest::mouseClick(W("wstecz1"), Qt::LeftButton);
+    QVERIFY(Shown("InstallButon"));
+    QVERIFY(W("KatalogEXE")->y() >= window_->height());
+    // Again: the agreement comes back with "Yes" chosen, the folder is reset.
+    qobject_cast<QLineEdit*>(W("KatalogEXE"))->setText(QStringLiteral("D:\\x\\"));
+    QTest::mouseClick(W("InstallButon"), Qt::LeftButton);
+    QCOMPARE(modals_->seen, (std::vector<std::string>{"licence", "licence"}));
+    QVERIFY(modals_->licenceShowedYes);
+    QCOMPARE(PlaceOf("KatalogEXE"), folder);
+    QCOMPARE(qobject_cast<QLineEdit*>(W("KatalogEXE"))->text(),
+             QStringLiteral("C:\\Program Files\\Ostrel\\vantiqo\\"));
+    ExpectWidgetsFollowTheController();
+  }
+
+  void refusedLicenceStaysOnTheAccountPage() {
+    TypeAccount();
+    modals_->acceptLicence = false;
+    QTest::mouseClick(W("InstallButon"), Qt::LeftButton);
+    QCOMPARE(modals_->seen.size(), std::size_t{2});
+    QCOMPARE(modals_->seen[0], std::string("licence"));
+    QVERIFY(Shown("InstallButon"));
+    QVERIFY(Shown("edtMail"));
+    QVERIFY(!Shown("Dalej1"));
+    QVERIFY(!modals_->licenceShowedYes);
+  }
+
+  void diagnosticKeyIsCtrlAltT() {
+    QTest::keyClick(W("edtMail"), Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(W("edtMail"), Qt::Key_T, Qt::AltModifier);
+    QVERIFY(!Shown("test"));
+    QVERIFY(!Shown("Button1"));
+    QTest::keyClick(W("edtMail"), Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(Shown("test"));
+    QVERIFY(Shown("Button1"));
+    QCOMPARE(qobject_cast<QLabel*>(W("test"))->text(), QStringLiteral("install_test.php"));
+    // "Pokaz log": the update notice first, then the log view with "Zapisz log".
+    QTest::mouseClick(W("Button1"), Qt::LeftButton);
+    QVERIFY(Shown("Memo4"));
+    QVERIFY(Shown("Button3"));
+    QCOMPARE(W("Memo4")->geometry(), QRect(0, 0, vq::kWindowWidth, vq::kWindowHeight - 65));
+  }
+
+  void tickingGroupsAndRegionChanges() {
+    ToGroupPage();
+    QTreeWidget* groups = List("ListaInwestycji");
+    auto* other = W("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion3"));
+    auto* europe = W("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion1"));
+    auto clickRegion = [](QRadioButton* radio) {
+      QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+    };
+    clickRegion(other);
+    clickRegion(europe);
+    const int rows = groups->topLevelItemCount();
+    QVERIFY(rows > 0);
+    QCOMPARE(Picture("ListaInwestycji", 0), 0);
+    ClickRow("ListaInwestycji", 0);
+    QCOMPARE(Picture("ListaInwestycji", 0), 1);
+    ClickRow("ListaInwestycji", 0);
+    QCOMPARE(Picture("ListaInwestycji", 0), 0);
+    window_->GroupMenu()->actions().at(0)->trigger();  // "Select all"
+    for (int i = 0; i < rows; ++i) QCOMPARE(Picture("ListaInwestycji", i), 1);
+    window_->GroupMenu()->actions().at(1)->trigger();  // "Deselect all"
+    for (int i = 0; i < rows; ++i) QCOMPARE(Picture("ListaInwestycji", i), 0);
+    ClickRow("ListaInwestycji", 0);
+    QCOMPARE(Picture("ListaInwestycji", 0), 1);
+    // Another region and back: the ticks are gone.
+    clickRegion(other);
+    QCOMPARE(wizard_->Form().account.region, 3);
+    QVERIFY(groups->topLevelItemCount() > rows);  // "Other" adds the US and India groups
+    clickRegion(europe);
+    QCOMPARE(wizard_->Form().account.region, 1);
+    QCOMPARE(groups->topLevelItemCount(), rows);
+    for (int i = 0; i < rows; ++i) QCOMPARE(Picture("ListaInwestycji", i), 0);
+  }
+
+  void downloadReachesTheFinishPage_data() {
+    QTest::addColumn<bool>("startProgram");
+    QTest::newRow("start ticked") << true;
+    QTest::newRow("start unticked") << false;
+  }
+  void downloadReachesTheFinishPage() {
+    QFETCH(bool, startProgram);
+    ToGroupPage();
+    ClickRow("ListaInwestycji", 0);
+    QTest::mouseClick(W("Dalej3"), Qt::LeftButton);
+    QVERIFY(Shown("Pobieram") || Shown("Dalej4"));
+    QTRY_VERIFY_WITH_TIMEOUT(Shown("Dalej4") || !wizard_->Downloading(), 60000);
+    if (!Shown("Dalej4")) {
+      for (const auto& line : wizard_->LogLines()) qInfo("log: %s", line.c_str());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Shown("Dalej4"), 5000);
+    QCOMPARE(PlaceOf("Dalej4"), QPoint(526, 271));
+    QCOMPARE(PlaceOf("lbl1"), QPoint(102, 98));
+    QCOMPARE(qobject_cast<QLabel*>(W("lbl1"))->text(), QStringLiteral("Installation successful!"));
+    QCOMPARE(PlaceOf("cbRun"), QPoint(108, 242));
+    QVERIFY(!Shown("ExitButton"));
+    QVERIFY(!Shown("Pobieram"));
+    // Every row ended with a tick or a blank; none is still turning.
+    QTreeWidget* downloads = List("Pobieram");
+    QVERIFY(downloads->topLevelItemCount() > 0);
+    for (int i = 0; i < downloads->topLevelItemCount(); ++i) {
+      QVERIFY(Picture("Pobieram", i) == 1 || Picture("Pobieram", i) == 2);
+      QCOMPARE(downloads->topLevelItem(i)->text(2), QStringLiteral("Finished"));
+    }
+    ExpectWidgetsFollowTheController();
+    if (!startProgram) QTest::mouseClick(W("lblRun"), Qt::LeftButton);
+    QCOMPARE(qobject_cast<QCheckBox*>(W("cbRun"))->isChecked(), startProgram);
+    const int before = LaunchLog().count(QStringLiteral("vantiqo.exe"), Qt::CaseInsensitive);
+    QTest::mouseClick(W("Dalej4"), Qt::LeftButton);
+    QVERIFY(window_->Closing());
+    const int after = LaunchLog().count(QStringLiteral("vantiqo.exe"), Qt::CaseInsensitive);
+    QCOMPARE(after - before, startProgram ? 1 : 0);
+  }
+
+  void refusedRegistrationShowsTheFailurePage() {
+    service_->SetFaults("register refuse 1\n");
+    ToGroupPage_NoCheck();
+    QVERIFY(Shown("Dalej4"));
+    QCOMPARE(PlaceOf("Dalej4"), QPoint(526, 271));
+    QCOMPARE(PlaceOf("lbl1"), QPoint(102, 98));
+    QCOMPARE(qobject_cast<QLabel*>(W("lbl1"))->text(),
+             QStringLiteral("Installation was unsuccesful\nCheck the Internet connection and system date correctness"));
+    QCOMPARE(W("lbl1")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    for (const char* name : {"lbl2", "lbl3", "lbl4", "Pobieram", "Progress", "Dalej3"}) QVERIFY2(!Shown(name), name);
+    QVERIFY(W("cbRun")->y() >= window_->height());
+    QVERIFY(Shown("ExitButton"));
+    QTest::mouseClick(W("Dalej4"), Qt::LeftButton);
+    QVERIFY(window_->Closing());
+    QVERIFY(!LaunchLog().contains(QStringLiteral("vantiqo.exe"), Qt::CaseInsensitive));
+  }
+
+  void cancelInASlowDownloadEndsCleanly() {
+    ToGroupPage();
+    service_->SetFaults("data delay * 60000\nindex delay * 60000\ndatelist delay * 60000\n");
+    int closed = 0;
+    connect(window_.get(), &WizardWindow::Closed, this, [&closed] { ++closed; });
+    ClickRow("ListaInwestycji", 0);
+    QTest::mouseClick(W("Dalej3"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard_->Downloading(), 10000);
+    QTest::mouseClick(W("ExitButton"), Qt::LeftButton);
+    QVERIFY(window_->Closing());
+    QCOMPARE(closed, 1);
+    QVERIFY(vq::ProgramClosing());
+    // The downloader gives up at once; its end never shows the finish page.
+    QVERIFY(wizard_->WaitForDownloader(20000));
+    QCoreApplication::processEvents();
+    QVERIFY(!Shown("Dalej4"));
+  }
+
+ private:
+  void ToGroupPage_NoCheck() {
+    TypeAccount();
+    QTest::mouseClick(W("InstallButon"), Qt::LeftButton);
+  }
+};
+
+QTEST_MAIN(FlowTests)
+#include "flow_tests.moc"

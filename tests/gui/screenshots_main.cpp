@@ -1,0 +1,153 @@
+// Renders every page of the wizard from the offscreen window into PNG files:
+//   QT_QPA_PLATFORM=offscreen wizard_screenshots <folder>
+// The run goes through a fresh sandbox machine and the stand-in service.
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstdio>
+#include <memory>
+
+#include "common/settings.h"
+#include "common/user_interface.h"
+#include "install/wizard.h"
+#include "platform/sandbox/sandbox_machine.h"
+#include "standin_fixture.h"
+#include "wizard/controller_events.h"
+#include "wizard/dialogs.h"
+#include "wizard/wizard_window.h"
+
+namespace {
+
+QString g_folder;
+int g_written = 0;
+
+void Save(QWidget* widget, const char* name) {
+  const QString path = g_folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
+  if (widget->grab().save(path)) {
+    ++g_written;
+    std::printf("%s\n", qPrintable(path));
+  } else {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+  }
+}
+
+// One installer on its own machine and service.
+struct Run {
+  QTemporaryDir dir;
+  std::unique_ptr<vq::SandboxMachine> machine;
+  vq::standin::StandinFixture service;
+  std::unique_ptr<vq::gui::WizardWindow> window;
+  std::unique_ptr<vq::Wizard> wizard;
+  std::unique_ptr<vq::gui::ControllerEvents> events;
+  QTimer modals;
+
+  explicit Run(const char* faults) {
+    vq::SetProgramClosing(false);
+    machine = std::make_unique<vq::SandboxMachine>(std::filesystem::path(dir.path().toStdString()) / "machine");
+    service.SetFaults(faults);
+    auto settings = vq::Settings::FromEnvironment();
+    settings.serviceHost = service.ServiceHost();
+    window = std::make_unique<vq::gui::WizardWindow>();
+    wizard = std::make_unique<vq::Wizard>(*machine, settings, *window, std::vector<std::string>{});
+    events = std::make_unique<vq::gui::ControllerEvents>(*wizard);
+    window->SetEvents(events.get());
+    // Modal windows: the licence and privacy texts are photographed, then answered.
+    modals.setInterval(10);
+    QObject::connect(&modals, &QTimer::timeout, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->isVisible() || modal->property("answered").toBool()) return;
+      modal->setProperty("answered", true);
+      if (auto* licence = qobject_cast<vq::gui::LicenceDialog*>(modal)) {
+        licence->Accept()->click();
+        Save(licence, "licence");
+        licence->NextButton()->click();
+      } else if (auto* privacy = qobject_cast<vq::gui::PrivacyDialog*>(modal)) {
+        Save(privacy, "privacy");
+        privacy->CloseButton()->click();
+      } else if (auto* update = qobject_cast<vq::gui::UpdateDialog*>(modal)) {
+        Save(update, "update_notice");
+        update->CloseButton()->click();
+      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        box->buttons().value(0)->click();
+      }
+      QTimer::singleShot(50, modal, [modal] { modal->setProperty("answered", false); });
+    });
+    modals.start();
+    wizard->FormCreate();
+    window->ShowCentred();
+    if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
+  }
+  ~Run() {
+    vq::SetProgramClosing(true);
+    wizard->WaitForDownloader(20000);
+    events.reset();
+    wizard.reset();
+    window.reset();
+    machine->EndAllProcesses();
+  }
+  QWidget* W(const char* name) const { return window->Control(name); }
+  void Click(const char* name) { QTest::mouseClick(W(name), Qt::LeftButton); }
+  void Type(const char* mail) {
+    QTest::keyClicks(W("edtMail"), mail);
+    QTest::keyClicks(W("edtPassword"), mail);
+  }
+  bool WaitFor(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited < ms && !done(); waited += 20) QTest::qWait(20);
+    return done();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Instalator"));
+  g_folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots");
+  QDir().mkpath(g_folder);
+
+  {
+    Run run("data delay * 1500\n");
+    Save(run.window.get(), "account");
+    QTest::mouseClick(run.W("lblPP"), Qt::LeftButton);  // privacy policy
+    run.Type("jan.kowalski@example.com");
+    QTest::mouseClick(run.W("cbAdv"), Qt::LeftButton);
+    run.Click("InstallButon");  // licence agreement
+    Save(run.window.get(), "folder");
+    run.Click("Dalej1");
+    Save(run.window.get(), "connection");
+    run.Click("Dalej2");
+    auto* groups = qobject_cast<QTreeWidget*>(run.W("ListaInwestycji"));
+    for (int row = 0; row < std::min(2, groups->topLevelItemCount()); ++row) {
+      QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
+                        groups->visualItemRect(groups->topLevelItem(row)).center());
+    }
+    Save(run.window.get(), "group");
+    run.Click("Dalej3");
+    auto* downloads = qobject_cast<QTreeWidget*>(run.W("Pobieram"));
+    run.WaitFor([&] {
+      for (int i = 0; i < downloads->topLevelItemCount(); ++i)
+        if (downloads->topLevelItem(i)->data(0, Qt::UserRole).toInt() >= 3) return true;
+      return false;
+    }, 20000);
+    QTest::qWait(200);
+    Save(run.window.get(), "download");
+    run.WaitFor([&] { return !run.W("Dalej4")->isHidden(); }, 60000);
+    Save(run.window.get(), "finish");
+    run.window->ShowUpdateNotice();  // update notice
+  }
+  {
+    Run run("register refuse 1\n");
+    run.Type("jan.kowalski@example.com");
+    run.Click("InstallButon");
+    Save(run.window.get(), "failure");
+  }
+  vq::SetProgramClosing(false);
+  std::printf("%d pictures\n", g_written);
+  return g_written == 10 ? 0 : 1;
+}
