@@ -110,7 +110,7 @@ int Run(const std::vector<std::string>& args) {
   }
   wizard.Dalej3Click();
   view.PumpUntil([&] { return wizard.Form().FinishReached || wizard.Closed(); });
-  wizard.WaitForDownloader(60000);
+  wizard.WaitForDownloader();
   if (!wizard.Form().FinishReached) return Finish(kExitStopped, "the run stopped");
   const bool success = wizard.Control("lbl1").text == "Installation successful!";
   if (!wizard.Closed()) {

@@ -4,10 +4,7 @@
 
 #include "common/text.h"
 #include "crypto/field_cipher.h"
-#if __has_include("downloader/pobieracz.h")
 #include "downloader/pobieracz.h"
-#define VQ_HAVE_DOWNLOADER 1
-#endif
 #include "install/wizard.h"
 #include "install/wizard_impl.h"
 #include "log/run_log.h"
@@ -55,9 +52,7 @@ void Wizard::Impl::CloseWindow() {
 }
 
 void Wizard::Impl::StopDownloader() {
-#ifdef VQ_HAVE_DOWNLOADER
-  if (downloader) downloader->Join();
-#endif
+  if (downloader) downloader->Wait();
 }
 
 StartOutcome Wizard::FormCreate() {
@@ -270,24 +265,20 @@ void Wizard::StartDownloadRun() {
       SyncProgramFiles(ctx, m.store, programFolders, true, plan);
     }
     if (form_.DataDownloadEnabled) {
-#ifdef VQ_HAVE_DOWNLOADER
       AddLogLine("Thread Start");
-      DownloaderProperties p;
-      p.detailedLog = true;
-      p.sectionLog = true;
-      p.silent = form_.RepairMode;
-      p.autoUpdate = true;
-      p.useProxy = form_.proxy.useProxy;
-      p.proxyPort = static_cast<std::uint16_t>(form_.proxy.Port());
-      p.proxyHost = form_.proxy.host;
-      p.dataFolder = m.dataFolder;
-      p.logFileName = InstallRunLogName(NowLocal(), m.machine.UserRegionalFormats().longTimeFormat);
-      p.tempFolder = m.machine.TempPath();
-      m.downloader = std::make_shared<TPobieracz>(m.machine, *this, m.settings, m.cookies, p);
-      m.downloader->Start([this] { RunInUiThread([this] { ShowFinishPage(); }); });
-#else
-      throw std::runtime_error("the downloader is not built");
-#endif
+      m.downloader = std::make_shared<TPobieracz>(m.machine, this, m.cookies, m.settings);
+      DownloaderSettings& p = m.downloader->properties;
+      p.DetailedLog = true;
+      p.SectionLog = true;
+      p.Silent = form_.RepairMode;
+      p.AutoUpdate = true;
+      p.proxy = form_.proxy;
+      p.DataFolder = m.dataFolder;
+      p.TempFolder = m.machine.TempPath();
+      m.downloader->SetLogFileName(
+          InstallRunLogName(NowLocal(), m.machine.UserRegionalFormats().longTimeFormat));
+      m.downloader->OnTerminate = [this] { ShowFinishPage(); };
+      m.downloader->Start();
     } else {
       FixIndeksLinks(m.store);
       ShowFinishPage();
@@ -326,16 +317,8 @@ void Wizard::Dalej4Click() {
   m.CloseWindow();
 }
 
-#ifdef VQ_HAVE_DOWNLOADER
-bool Wizard::Downloading() const { return impl_->downloader && impl_->downloader->Running(); }
-
-bool Wizard::WaitForDownloader(int timeoutMs) {
-  if (!impl_->downloader) return true;
-  return impl_->downloader->Wait(timeoutMs);
+void Wizard::WaitForDownloader() {
+  if (impl_->downloader) impl_->downloader->Wait();
 }
-#else
-bool Wizard::Downloading() const { return false; }
-bool Wizard::WaitForDownloader(int) { return true; }
-#endif
 
 }  // namespace vq

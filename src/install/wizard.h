@@ -129,10 +129,8 @@ class Wizard : public UserInterface {
   const std::vector<std::string>& LogLines() const;
   bool Closed() const { return closed_; }
   int CurrentDownloadRow() const { return currentDownloadRow_; }
-  // True while the downloader thread runs.
-  bool Downloading() const;
-  // Waits for the downloader to end (the CLI and tests); false on time-out.
-  bool WaitForDownloader(int timeoutMs);
+  // Waits for the downloader thread to end (the CLI and tests).
+  void WaitForDownloader();
 
  private:
   friend struct WizardAccess;
