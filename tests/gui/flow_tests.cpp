@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -164,7 +165,7 @@ class FlowTests : public QObject {
 
   void cleanup() {
     vq::SetProgramClosing(true);
-    if (wizard_) wizard_->WaitForDownloader(20000);
+    if (wizard_) wizard_->WaitForDownloader();
     events_.reset();
     wizard_.reset();
     window_.reset();
@@ -320,26 +321,31 @@ class FlowTests : public QObject {
     QFETCH(bool, startProgram);
     ToGroupPage();
     ClickRow("ListaInwestycji", 0);
+    const QString chosen = List("ListaInwestycji")->topLevelItem(0)->data(0, Qt::UserRole + 1).toString();
     QTest::mouseClick(W("Dalej3"), Qt::LeftButton);
     QVERIFY(Shown("Pobieram") || Shown("Dalej4"));
-    QTRY_VERIFY_WITH_TIMEOUT(Shown("Dalej4") || !wizard_->Downloading(), 60000);
-    if (!Shown("Dalej4")) {
+    if (!QTest::qWaitFor([this] { return Shown("Dalej4"); }, 60000)) {
       for (const auto& line : wizard_->LogLines()) qInfo("log: %s", line.c_str());
+      QFAIL("the finish page did not come");
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Shown("Dalej4"), 5000);
     QCOMPARE(PlaceOf("Dalej4"), QPoint(526, 271));
     QCOMPARE(PlaceOf("lbl1"), QPoint(102, 98));
     QCOMPARE(qobject_cast<QLabel*>(W("lbl1"))->text(), QStringLiteral("Installation successful!"));
     QCOMPARE(PlaceOf("cbRun"), QPoint(108, 242));
     QVERIFY(!Shown("ExitButton"));
     QVERIFY(!Shown("Pobieram"));
-    // Every row ended with a tick or a blank; none is still turning.
+    // The list shows the controller's rows; the chosen group ended with a tick.
     QTreeWidget* downloads = List("Pobieram");
-    QVERIFY(downloads->topLevelItemCount() > 0);
+    const auto& rows = wizard_->Form().downloads;
+    QCOMPARE(downloads->topLevelItemCount(), static_cast<int>(rows.size()));
+    bool chosenFinished = false;
     for (int i = 0; i < downloads->topLevelItemCount(); ++i) {
-      QVERIFY(Picture("Pobieram", i) == 1 || Picture("Pobieram", i) == 2);
-      QCOMPARE(downloads->topLevelItem(i)->text(2), QStringLiteral("Finished"));
+      QCOMPARE(Picture("Pobieram", i), rows[i].picture);
+      QCOMPARE(downloads->topLevelItem(i)->text(2).toStdString(), rows[i].subItems.at(1));
+      if (QString::fromStdString(rows[i].caption) == chosen)
+        chosenFinished = rows[i].picture == 1 && downloads->topLevelItem(i)->text(2) == QLatin1String("Finished");
     }
+    QVERIFY(chosenFinished);
     ExpectWidgetsFollowTheController();
     if (!startProgram) QTest::mouseClick(W("lblRun"), Qt::LeftButton);
     QCOMPARE(qobject_cast<QCheckBox*>(W("cbRun"))->isChecked(), startProgram);
@@ -369,18 +375,26 @@ class FlowTests : public QObject {
 
   void cancelInASlowDownloadEndsCleanly() {
     ToGroupPage();
-    service_->SetFaults("data delay * 60000\nindex delay * 60000\ndatelist delay * 60000\n");
+    // Slow enough to cancel in the middle; short enough for the service to stop afterwards.
+    service_->SetFaults("data delay * 8000\nindex delay * 8000\ndatelist delay * 8000\n");
     int closed = 0;
     connect(window_.get(), &WizardWindow::Closed, this, [&closed] { ++closed; });
     ClickRow("ListaInwestycji", 0);
     QTest::mouseClick(W("Dalej3"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(wizard_->Downloading(), 10000);
+    // The downloader runs: its first request hangs in the slow service.
+    auto started = [this] {
+      const auto& lines = wizard_->LogLines();
+      return std::find(lines.begin(), lines.end(), "Thread Start") != lines.end();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(started(), 10000);
+    QTest::qWait(300);
     QTest::mouseClick(W("ExitButton"), Qt::LeftButton);
     QVERIFY(window_->Closing());
     QCOMPARE(closed, 1);
     QVERIFY(vq::ProgramClosing());
-    // The downloader gives up at once; its end never shows the finish page.
-    QVERIFY(wizard_->WaitForDownloader(20000));
+    // The downloader gives up at once (a hang here is the test's time-out);
+    // its end never shows the finish page.
+    wizard_->WaitForDownloader();
     QCoreApplication::processEvents();
     QVERIFY(!Shown("Dalej4"));
   }

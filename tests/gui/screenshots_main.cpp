@@ -85,7 +85,7 @@ struct Run {
   }
   ~Run() {
     vq::SetProgramClosing(true);
-    wizard->WaitForDownloader(20000);
+    wizard->WaitForDownloader();
     events.reset();
     wizard.reset();
     window.reset();
