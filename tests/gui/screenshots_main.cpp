@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,12 +26,13 @@
 namespace {
 
 QString g_folder;
-int g_written = 0;
+QSet<QString> g_written;
 
 void Save(QWidget* widget, const char* name) {
+  if (g_written.contains(QLatin1String(name))) return;
   const QString path = g_folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
   if (widget->grab().save(path)) {
-    ++g_written;
+    g_written.insert(QLatin1String(name));
     std::printf("%s\n", qPrintable(path));
   } else {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -79,7 +81,8 @@ struct Run {
       QTimer::singleShot(50, modal, [modal] { modal->setProperty("answered", false); });
     });
     modals.start();
-    wizard->FormCreate();
+    machine->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "\xE2\x82\xAC");
+    vq::gui::RunFormCreate(*wizard, *window);
     window->ShowCentred();
     if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
   }
@@ -148,6 +151,6 @@ int main(int argc, char** argv) {
     Save(run.window.get(), "failure");
   }
   vq::SetProgramClosing(false);
-  std::printf("%d pictures\n", g_written);
-  return g_written == 10 ? 0 : 1;
+  std::printf("%d pictures\n", static_cast<int>(g_written.size()));
+  return g_written.size() == 10 ? 0 : 1;
 }
