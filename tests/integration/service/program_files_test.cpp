@@ -54,7 +54,9 @@ TEST_F(ProgramFiles, ListThenFetchThenRestoreFromTheKeptArchives) {
   // never needed, since the first download brought both of its files.
   const auto rows = ui_.Rows();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i != 4) EXPECT_EQ(rows[i].picture, 1) << rows[i].caption;
+    if (i != 4) {
+      EXPECT_EQ(rows[i].picture, 1) << rows[i].caption;
+    }
   }
   const auto calls = ui_.Calls();
   EXPECT_NE(std::find(calls.begin(), calls.end(), "started:vantiqo.zip:Decompressing..."), calls.end());
