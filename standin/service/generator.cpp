@@ -160,10 +160,12 @@ std::vector<InstrumentPlan> PlanInstruments(const GeneratorOptions& o, const Gro
   std::vector<InstrumentPlan> out;
   for (int i = 0; i < g.instruments; ++i) {
     InstrumentPlan p;
-    p.lp = i + 1;
     p.plk = nextPlk++;
+    // Lp is the instrument's number, the name of its archive entry, so the
+    // statistics of the data store find their index row.
+    p.lp = static_cast<int>(p.plk);
     p.seed = Mix(o.seed ^ Mix(groupIndex * 1000003ULL + static_cast<std::uint64_t>(i)));
-    if (o.parentEvery > 0 && i > 0 && (i + 1) % o.parentEvery == 0) p.parentLp = i;  // the row before
+    if (o.parentEvery > 0 && i > 0 && (i + 1) % o.parentEvery == 0) p.parentLp = out.back().lp;  // the row before
     // Staggered starts and a few instruments that stopped quoting early.
     p.firstDay = std::min(periodStart + (i % 4) * 30, endDay);
     p.lastDay = (i % 5 == 4) ? std::max(endDay - 10, p.firstDay) : endDay;
@@ -308,7 +310,7 @@ GeneratedSummary GenerateDataset(const fs::path& dir, const GeneratorOptions& o)
       const InstrumentPlan& p = instruments[k];
       const bool child = p.parentLp > 0;
       // A child quotes through its parent and has no archive entry of its own.
-      series[k] = child ? series[static_cast<std::size_t>(p.parentLp - 1)] : MakeSeries(p, g.wide, nullptr);
+      series[k] = child ? series[k - 1] : MakeSeries(p, g.wide, nullptr);
       const SeriesSummary& s = series[k];
       const std::string entry = "dane/" + std::to_string(p.plk) + ".dat";
       if (!child && s.records > 0) {
