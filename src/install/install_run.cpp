@@ -102,13 +102,11 @@ StartOutcome Wizard::FormCreate() {
       m.view.StartTimer("THide", 100);
     }
   }
-  if (ReadUserSetting(m.machine, *this, "Control Panel\\International\\", "sCurrency") == "$") {
-    m.SetText("cbCUR", "USD");
-    form_.account.region = 0;
-  } else {
-    m.SetText("cbCUR", "EUR");
-    form_.account.region = 1;
-  }
+  const bool dollar = ReadUserSetting(m.machine, *this, "Control Panel\\International\\", "sCurrency") == "$";
+  m.SetText("cbCUR", dollar ? "USD" : "EUR");
+  // Only records the choice: the group list is filled later.
+  form_.account.region = dollar ? 0 : 1;
+  m.view.SetText("rgRegion", RegionItems()[static_cast<std::size_t>(form_.account.region)]);
   return closed_ ? StartOutcome::Ended : StartOutcome::Wizard;
 }
 

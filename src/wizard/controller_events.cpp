@@ -7,12 +7,7 @@
 
 namespace vq::gui {
 
-StartOutcome RunFormCreate(Wizard& wizard, WizardWindow& window) {
-  const StartOutcome outcome = wizard.FormCreate();
-  const auto region = static_cast<std::size_t>(wizard.Form().account.region);
-  if (region < RegionItems().size()) window.SetText("rgRegion", RegionItems()[region]);
-  return outcome;
-}
+StartOutcome RunFormCreate(Wizard& wizard, WizardWindow&) { return wizard.FormCreate(); }
 
 void ControllerEvents::Clicked(std::string_view control) {
   using Handler = void (Wizard::*)();

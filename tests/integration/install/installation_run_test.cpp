@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "install/controls.h"
+#include "install/wizard.h"
+#include "platform/machine.h"
+#include "recording_ui.h"
+#include "recording_view.h"
+#include "standin_fixture.h"
+#include "stores/sql_connection.h"
+#include "temp_machine.h"
+
+namespace vq::test {
+namespace {
+
+const char* kApp = "SOFTWARE\\Ostrel\\vantiqo";
+const char* kInstall = "C:\\Program Files\\Ostrel\\vantiqo\\";
+const char* kData = "C:\\ProgramData\\vantiqo\\";
+
+class InstallationRun : public ::testing::Test {
+ protected:
+  InstallationRun() : settings_(Settings::Defaults()) {
+    standin::GeneratorOptions options = standin::PresetOptions("tiny");
+    options.programBinary = VQ_STANDIN_PROGRAM;
+    service_ = std::make_unique<standin::StandinFixture>(options, settings_);
+    settings_.serviceHost = service_->ServiceHost();
+  }
+  ~InstallationRun() override {
+    if (wizard_) {
+      SetProgramClosing(true);
+      wizard_->WaitForDownloader();
+      wizard_.reset();
+    }
+    SetProgramClosing(false);
+  }
+
+  Wizard& Make(std::vector<std::string> args = {}) {
+    wizard_ = std::make_unique<Wizard>(*machine_, settings_, view_, std::move(args));
+    wizard_->SetInstallerPath(VQ_STANDIN_PROGRAM);
+    return *wizard_;
+  }
+
+  // Start-up, the e-mail typed twice and "install >>>" on the express path.
+  Wizard& ToGroupPage() {
+    // A European user: "EUR" and "Europe" by default.
+    machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "zł");
+    Wizard& w = Make();
+    EXPECT_EQ(w.FormCreate(), StartOutcome::Wizard);
+    w.TextEdited("edtMail", "jan@example.com");
+    w.TextEdited("edtPassword", "jan@example.com");
+    w.InstallButonClick();
+    return w;
+  }
+
+  void Tick(Wizard& w, const std::string& name) {
+    for (std::size_t i = 0; i < w.Form().groups.size(); ++i) {
+      if (w.Form().groups[i].caption == name) {
+        w.GroupRowSelected(static_cast<int>(i));
+        w.ListaInwestycjiClick();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no group " << name;
+  }
+
+  std::vector<std::string> GroupNames(const Wizard& w) {
+    std::vector<std::string> names;
+    for (const auto& row : w.Form().groups) names.push_back(row.caption);
+    return names;
+  }
+
+  std::string Query(const std::string& sql) {
+    SqlConnection store = SqlConnection::Open(machine_->HostPath(std::string(kData) + "Settings\\settings.db"));
+    SqlStatement s(store, sql);
+    std::string out;
+    while (s.Step()) {
+      for (int i = 0; i < s.ColumnCount(); ++i) out += (i ? "|" : "") + s.ColumnText(i);
+      out += "\n";
+    }
+    return out;
+  }
+
+  std::string LaunchLog() {
+    std::ifstream in(machine_->LaunchLogPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string Hklm(const std::string& name) {
+    return machine_->ReadString(RegRoot::LocalMachine, kApp, name).value_or("<none>");
+  }
+
+  ClosingFlagGuard closing_;
+  TempMachine machine_;
+  Settings settings_;
+  std::unique_ptr<standin::StandinFixture> service_;
+  RecordingView view_;
+  std::unique_ptr<Wizard> wizard_;
+};
+
+TEST_F(InstallationRun, ExpressPathReachesTheGroupPageInOneCall) {
+  Wizard& w = ToGroupPage();
+  EXPECT_EQ(view_.licenceShown, 1);
+  EXPECT_TRUE(w.Control("Dalej3").visible);
+  EXPECT_EQ(w.Control("Dalej3").left, kNextLeft);
+  EXPECT_EQ(w.Control("Dalej3").top, kNextTop);
+  EXPECT_FALSE(w.Control("Dalej2").visible);
+  EXPECT_TRUE(w.Control("ListaInwestycji").visible);
+  EXPECT_EQ(w.Control("ListaInwestycji").top, 71);
+  EXPECT_EQ(w.Control("rgRegion").left, 95);
+  EXPECT_EQ(w.Control("rgRegion").top, 219);
+  EXPECT_EQ(w.Control("SuggestBtn").left, 445);
+  EXPECT_EQ(w.Control("lbl1").text, "Installation successful!");
+  // Europe: neither "(US)" nor "(India)", and never a mandatory group.
+  EXPECT_EQ(GroupNames(w), (std::vector<std::string>{"Akcje", "PL_Fund_01", "Indexy_GPW", "NC"}));
+  EXPECT_EQ(view_.lists["ListaInwestycji"].size(), 4u);
+  // One download row per planned archive.
+  ASSERT_EQ(w.Form().downloads.size(), 6u);
+  EXPECT_EQ(w.Form().downloads[0].caption, "vantiqo.zip");
+  EXPECT_EQ(w.Form().downloads[0].subItems[1], "waiting...");
+  // The folder tree, the registration values and the stores are in place.
+  EXPECT_TRUE(machine_->FolderExists(std::string(kData) + "Log"));
+  EXPECT_NE(Hklm("MainCode"), "<none>");
+  EXPECT_EQ(Hklm("BC"), "EUR");
+  EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Settings\\portfele.db"));
+  EXPECT_TRUE(machine_->FileExists(std::string(kInstall) + "vqSVC.exe"));
+}
+
+TEST_F(InstallationRun, RegionsFilterTheGroupList) {
+  Wizard& w = ToGroupPage();
+  Tick(w, "Akcje");
+  w.rgRegionClick(0);
+  EXPECT_EQ(GroupNames(w), (std::vector<std::string>{"US_Fund_01"}));
+  w.rgRegionClick(2);
+  EXPECT_EQ(GroupNames(w), (std::vector<std::string>{"IN_Fund_01"}));
+  w.rgRegionClick(3);
+  EXPECT_EQ(GroupNames(w).size(), 6u);
+  w.rgRegionClick(1);
+  for (const auto& row : w.Form().groups) EXPECT_EQ(row.picture, 0) << row.caption;  // ticks discarded
+  w.Zaznaczwszystko1Click();
+  for (const auto& row : w.Form().groups) EXPECT_EQ(row.picture, 1);
+  w.Odznaczwszystko1Click();
+  for (const auto& row : w.Form().groups) EXPECT_EQ(row.picture, 0);
+}
+
+TEST_F(InstallationRun, DownloadEndsOnTheFinishPageWithTheChosenGroups) {
+  Wizard& w = ToGroupPage();
+  Tick(w, "Akcje");
+  Tick(w, "PL_Fund_01");
+  Tick(w, "NC");
+  Tick(w, "NC");  // ticked and unticked again
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  ASSERT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(w.Control("lbl1").top, 98);
+  EXPECT_EQ(w.Control("lblRun").top, 242);
+  EXPECT_TRUE(w.Control("Dalej4").visible);
+  EXPECT_FALSE(w.Control("ExitButton").visible);
+  EXPECT_FALSE(w.Control("Pobieram").visible);
+
+  EXPECT_EQ(Query("SELECT Name, WL, NP, NZ FROM LstGrp WHERE Name IN ('Akcje', 'PL_Fund_01', 'NC', 'Waluty') "
+                  "ORDER BY Name"),
+            "Akcje|1|0|0\nNC|0|0|0\nPL_Fund_01|1|0|0\nWaluty|1|0|0\n");
+  // Each chosen group has its data store and statistics; the program files arrived.
+  for (const char* group : {"Akcje", "PL_Fund_01", "Waluty"}) {
+    EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Data\\" + group + "\\data.db")) << group;
+  }
+  EXPECT_FALSE(machine_->FolderExists(std::string(kData) + "Data\\NC"));
+  EXPECT_NE(Query("SELECT count(*) FROM Indeks WHERE GRP = 'Akcje' AND R7 <> ''"), "0\n");
+  EXPECT_TRUE(machine_->FileExists(std::string(kInstall) + "vantiqo.exe"));
+  for (const auto& row : w.Form().downloads) {
+    if (row.caption == "Akcje" || row.caption == "PL_Fund_01" || row.caption == "Waluty") {
+      EXPECT_EQ(row.picture, 1) << row.caption;
+    }
+  }
+  // The finish page started the updater service installation and the data updater.
+  const std::string launched = LaunchLog();
+  EXPECT_NE(launched.find("vqSVC /install /silent"), std::string::npos) << launched;
+  EXPECT_NE(launched.find("UpdGUI.exe\t SLEEP_OFF"), std::string::npos) << launched;
+  EXPECT_EQ(launched.find("vantiqo.exe\t"), std::string::npos);
+  w.Dalej4Click();
+  EXPECT_NE(LaunchLog().find("vantiqo.exe\t"), std::string::npos);
+  EXPECT_TRUE(view_.closed);
+  // The run log of the download was written.
+  bool runLog = false;
+  for (const auto& e : machine_->ListFolder(std::string(kData) + "Log")) {
+    runLog = runLog || e.name.rfind("Install_", 0) == 0;
+  }
+  EXPECT_TRUE(runLog);
+}
+
+TEST_F(InstallationRun, CloseWithoutStartOptionStartsNothing) {
+  Wizard& w = ToGroupPage();
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  ASSERT_TRUE(w.Form().FinishReached);
+  w.lblRunClick();
+  w.Dalej4Click();
+  EXPECT_EQ(LaunchLog().find("vantiqo.exe\t"), std::string::npos);
+}
+
+TEST_F(InstallationRun, RefusedRegistrationShowsTheFailurePage) {
+  service_->SetFaults("register refuse 1\n");
+  Wizard& w = ToGroupPage();
+  EXPECT_EQ(w.Control("lbl1").text,
+            "Installation was unsuccesful\nCheck the Internet connection and system date correctness");
+  EXPECT_EQ(w.Control("lbl1").colour, Colour::Red);
+  EXPECT_EQ(w.Control("lbl1").top, 98);
+  EXPECT_FALSE(w.Control("lbl2").visible);
+  EXPECT_TRUE(w.Control("Dalej4").visible);
+  EXPECT_EQ(w.Control("Dalej4").left, kNextLeft);
+  EXPECT_FALSE(w.Control("Dalej3").visible);
+  EXPECT_TRUE(w.Control("ExitButton").visible);
+  EXPECT_EQ(w.Control("cbRun").top, 242 + kFinishOffset);  // the start option stays out of view
+  w.Dalej4Click();
+  EXPECT_EQ(LaunchLog().find("vantiqo.exe\t"), std::string::npos);
+}
+
+TEST_F(InstallationRun, CatalogueFailureEndsOnTheRedFinishLine) {
+  service_->SetFaults("catalogue fail 4\n");
+  Wizard& w = ToGroupPage();
+  EXPECT_NE(std::find(view_.messageIds.begin(), view_.messageIds.end(), "catalogue-failed"), view_.messageIds.end());
+  EXPECT_NE(view_.messages.back().find("Visit 127.0.0.1, download"), std::string::npos) << view_.messages.back();
+  EXPECT_TRUE(w.Control("Dalej3").visible);
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  ASSERT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(w.Control("lbl1").text, "Installation was unsuccesful");
+  EXPECT_EQ(w.Control("lbl1").colour, Colour::Red);
+  EXPECT_FALSE(w.Control("lbl2").visible);
+}
+
+TEST_F(InstallationRun, RepairOverRelease70RefreshesWithoutDownloader) {
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "Wersja", "70");
+  Wizard& w = Make({"/Repair"});
+  EXPECT_EQ(w.FormCreate(), StartOutcome::Wizard);
+  EXPECT_EQ(view_.licenceShown, 0);
+  EXPECT_EQ(view_.taskbarHidden, 1);
+  EXPECT_TRUE(view_.timers["THide"]);
+  EXPECT_FALSE(w.Form().DataDownloadEnabled);
+  ASSERT_TRUE(w.Control("Dalej3").visible);
+  w.Dalej3Click();
+  EXPECT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(view_.updateNoticeShown, 1);
+  EXPECT_TRUE(view_.closed);
+  EXPECT_FALSE(w.Control("cbRun").checked);
+  EXPECT_TRUE(machine_->ListFolder(std::string(kData) + "Log").empty());  // no download run
+}
+
+TEST_F(InstallationRun, RepairOverRelease69RunsTheDownloaderSilently) {
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "Wersja", "69");
+  Wizard& w = Make({"/Repair"});
+  w.FormCreate();
+  EXPECT_TRUE(w.Form().DataDownloadEnabled);
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  EXPECT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(view_.progressMax, 0);
+  for (const auto& row : view_.lists["Pobieram"]) EXPECT_NE(row.picture, 1) << row.caption;
+  EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Data\\Waluty\\data.db"));  // mandatory group
+  EXPECT_TRUE(view_.closed);
+}
+
+}  // namespace
+}  // namespace vq::test
