@@ -1,0 +1,142 @@
+// vantiqo_install_cli run as a program against the stand-in service.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/machine.h"
+#include "standin_fixture.h"
+#include "stores/sql_connection.h"
+#include "temp_machine.h"
+
+namespace vq::test {
+namespace {
+
+const char* kApp = "SOFTWARE\\Ostrel\\vantiqo";
+const char* kInstall = "C:\\Program Files\\Ostrel\\vantiqo\\";
+const char* kData = "C:\\ProgramData\\vantiqo\\";
+
+struct CliResult {
+  int status = -1;
+  std::string output;
+};
+
+class CliEndToEnd : public ::testing::Test {
+ protected:
+  CliEndToEnd() : settings_(Settings::Defaults()) {
+    standin::GeneratorOptions options = standin::PresetOptions("tiny");
+    options.programBinary = VQ_STANDIN_PROGRAM;
+    service_ = std::make_unique<standin::StandinFixture>(options, settings_);
+  }
+
+  CliResult Run(const std::string& arguments) {
+    const std::string command = std::string("'") + VQ_INSTALL_CLI + "' --machine '" + machine_->Root().string() +
+                                "' --service-host " + service_->ServiceHost() + " " + arguments +
+                                " </dev/null 2>&1";
+    CliResult r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+    const int raw = ::pclose(pipe);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+  }
+
+  std::string Hklm(const std::string& name) {
+    return machine_->ReadString(RegRoot::LocalMachine, kApp, name).value_or("<none>");
+  }
+  std::string LaunchLog() {
+    std::ifstream in(machine_->LaunchLogPath());
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  TempMachine machine_;
+  Settings settings_;
+  std::unique_ptr<standin::StandinFixture> service_;
+};
+
+TEST_F(CliEndToEnd, InstallsTwoGroupsThenInstallsAgainThenUninstalls) {
+  const std::string install = "--email jan@example.com --accept-licence --region Europe --groups Akcje,PL_Fund_01";
+  CliResult r = Run(install);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("outcome: installation successful"), std::string::npos) << r.output;
+
+  // Folders and program files.
+  for (const char* folder : {"Log", "Temp", "Data", "Backup", "Pobrane", "Settings"}) {
+    EXPECT_TRUE(machine_->FolderExists(std::string(kData) + folder)) << folder;
+  }
+  for (const char* file : {"vantiqo.exe", "UpdGUI.exe", "vqSVC.exe", "Licencja.txt"}) {
+    EXPECT_TRUE(machine_->FileExists(std::string(kInstall) + file)) << file;
+  }
+  // Registry values of the installation and the registration.
+  EXPECT_EQ(Hklm("Katalog"), kInstall);
+  EXPECT_EQ(Hklm("Wersja"), "74");
+  EXPECT_NE(Hklm("MainCode"), "<none>");
+  EXPECT_EQ(Hklm("EMAIL"), "jan@example.com");
+  EXPECT_TRUE(machine_->KeyExists(RegRoot::LocalMachine,
+                                  "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo"));
+  EXPECT_TRUE(machine_->KeyExists(RegRoot::ClassesRoot, ".zvi"));
+  // Stores and group data stores.
+  EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Settings\\settings.db"));
+  EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Settings\\portfele.db"));
+  for (const char* group : {"Akcje", "PL_Fund_01", "Waluty"}) {
+    EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Data\\" + group + "\\data.db")) << group;
+  }
+  EXPECT_FALSE(machine_->FolderExists(std::string(kData) + "Data\\NC"));
+  // The run log and the programs the installer started.
+  EXPECT_FALSE(machine_->ListFolder(std::string(kData) + "Log").empty());
+  const std::string launched = LaunchLog();
+  EXPECT_NE(launched.find("vqSVC /install /silent"), std::string::npos) << launched;
+  EXPECT_NE(launched.find("UpdGUI.exe\t SLEEP_OFF"), std::string::npos) << launched;
+  EXPECT_TRUE(Eventually([&] { return machine_->FindService("vQUpd_SVC").has_value(); }));
+
+  // A second installation over the first.
+  r = Run(install);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(machine_->FileExists(std::string(kInstall) + "vantiqo.exe"));
+
+  // Removal: the program files and entries go, the application key stays.
+  r = Run("--uninstall --yes");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(machine_->FileExists(std::string(kInstall) + "vantiqo.exe"));
+  EXPECT_FALSE(machine_->FileExists(std::string(kInstall) + "UpdGUI.exe"));
+  EXPECT_FALSE(machine_->FolderExists(std::string(kData) + "Data"));
+  EXPECT_FALSE(machine_->KeyExists(RegRoot::LocalMachine,
+                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo"));
+  EXPECT_FALSE(machine_->KeyExists(RegRoot::ClassesRoot, ".zvi"));
+  EXPECT_TRUE(machine_->KeyExists(RegRoot::LocalMachine, kApp));
+  EXPECT_FALSE(machine_->FindService("vQUpd_SVC").has_value());
+}
+
+TEST_F(CliEndToEnd, ExitStatusesNameTheOutcome) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* outcome;
+  } cases[] = {
+      {"--email jan@example", 1, "the input check failed"},
+      {"--email jan@example.com", 2, "licence not accepted"},
+      {"--bogus", 64, "usage error"},
+      {"--email jan@example.com --accept-licence --groups Nope", 64, "unknown group"},
+      {"--uninstall", 0, "uninstall finished"},  // no terminal: answered "No"
+  };
+  for (const auto& c : cases) {
+    const CliResult r = Run(c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(std::string("outcome: ") + c.outcome), std::string::npos) << r.output;
+  }
+  service_->SetFaults("register refuse 1\n");
+  const CliResult refused = Run("--email jan@example.com --accept-licence");
+  EXPECT_EQ(refused.status, 3) << refused.output;
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "Wersja", "75");
+  EXPECT_EQ(Run("--email jan@example.com --accept-licence").status, 6);
+}
+
+}  // namespace
+}  // namespace vq::test
