@@ -5,6 +5,7 @@
 #include "crypto/digest.h"
 #include "downloader/downloader_context.h"
 #include "log/run_log.h"
+#include "stores/archive.h"
 
 namespace vq {
 namespace {
@@ -28,7 +29,7 @@ std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, con
     message = r.aborted ? "the program is closing" : r.error;
   } else if (!zipped) {
     return r.body;
-  } else if (auto first = FirstZipEntry(r.body)) {
+  } else if (auto first = ReadFirstArchiveEntry(r.body)) {
     return *first;
   } else {
     message = "the answer is not a readable archive";

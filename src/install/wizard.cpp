@@ -47,17 +47,17 @@ const char* RegionQuery(int region) {
 
 Wizard::Wizard(Machine& machine, Settings settings, WizardView& view, std::vector<std::string> arguments)
     : impl_(std::make_unique<Impl>(*this, machine, std::move(settings), view, std::move(arguments))) {
-  for (const auto& spec : WizardControls()) {
+  for (const auto& design : WizardControls()) {
     ControlState s;
-    s.left = spec.left;
-    s.top = spec.top;
-    s.width = spec.width;
-    s.height = spec.height;
-    s.visible = spec.visible;
-    s.enabled = spec.enabled;
-    s.checked = spec.checked;
-    s.text = spec.text;
-    impl_->controls[spec.name] = s;
+    s.left = design.left;
+    s.top = design.top;
+    s.width = design.width;
+    s.height = design.height;
+    s.visible = design.visible;
+    s.enabled = design.enabled;
+    s.checked = design.checked;
+    s.text = design.text;
+    impl_->controls[design.name] = s;
   }
   impl_->controls["cbCUR"].text = CurrencyItems()[0];
 }

@@ -1,7 +1,6 @@
 #include "net/service_session.h"
 
 #include <curl/curl.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "net/cookie_store.h"
+#include "stores/archive.h"
 
 namespace vq {
 
@@ -262,40 +262,13 @@ TransferHooks PumpOnly(UserInterface* ui) {
 
 }  // namespace
 
-std::optional<std::string> FirstZipEntry(const std::string& zipBytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
-  if (source == nullptr) return std::nullopt;
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (archive == nullptr) {
-    zip_source_free(source);
-    zip_error_fini(&error);
-    return std::nullopt;
-  }
-  std::optional<std::string> out;
-  zip_stat_t st;
-  if (zip_get_num_entries(archive, 0) > 0 && zip_stat_index(archive, 0, 0, &st) == 0 &&
-      (st.valid & ZIP_STAT_SIZE)) {
-    if (zip_file_t* f = zip_fopen_index(archive, 0, 0)) {
-      std::string data(static_cast<std::size_t>(st.size), '\0');
-      const zip_int64_t got = data.empty() ? 0 : zip_fread(f, data.data(), data.size());
-      if (got == static_cast<zip_int64_t>(data.size())) out = std::move(data);
-      zip_fclose(f);
-    }
-  }
-  zip_discard(archive);
-  zip_error_fini(&error);
-  return out;
-}
-
 std::string NET_PobierzForm(const ServiceSession& session, const std::string& path, const FormFields& fields,
                             bool packedAnswer, UserInterface* ui) {
   HttpRequest request{path, fields, std::nullopt, true, 10000};
   const HttpResult r = session.Post(request, PumpOnly(ui));
   if (!r.ok) return "ERR : " + r.error;
   if (!packedAnswer) return r.body;
-  auto first = FirstZipEntry(r.body);
+  auto first = ReadFirstArchiveEntry(r.body);
   if (!first) return "ERR : the answer is not a readable archive";
   return *first;
 }

@@ -102,7 +102,5 @@ inline constexpr long kWyslijTimeoutMs = 60000;
 std::string WyslijRequest(const ServiceSession& session, const std::string& path, const FormFields& fields,
                           const FilePart& file, int codePage, UserInterface* ui);
 
-// The first entry of a ZIP held in memory; nullopt when it is not a readable archive.
-std::optional<std::string> FirstZipEntry(const std::string& zipBytes);
 
 }  // namespace vq

@@ -26,21 +26,6 @@ std::string MacAddressText(const Machine& machine, int index) {
   return buf;
 }
 
-std::string Nrseryjny(const Machine& machine) {
-  const auto serial = machine.DiskSerial();
-  if (!serial) return "ERR";
-  return std::string(TrimText(*serial));
-}
-
-std::string SystemVolumeSerial(const Machine& machine) {
-  char drive = 'C';
-  if (!machine.FolderExists("c:\\")) {
-    const auto programFiles = machine.KnownFolderPath(KnownFolder::ProgramFiles);
-    if (programFiles && !programFiles->empty()) drive = (*programFiles)[0];
-  }
-  return VolumeSerialText(machine.VolumeSerial(drive).value_or(0));
-}
-
 std::string MachineCodeOf(const Machine& machine, const Settings& settings) {
   const CipherConfig cipher{settings.fieldCipherKey, settings.fieldCipherIV, machine.AnsiCodePage()};
   return Encrypt(SystemVolumeSerial(machine), cipher);

@@ -9,6 +9,7 @@
 #include "common/wizard_values.h"
 #include "net/service_session.h"
 #include "service/service_context.h"
+#include "system/machine_ids.h"
 
 namespace vq {
 
@@ -17,10 +18,6 @@ std::string RequestStamp(const LocalTime& t);
 
 // The index-th network adapter address as "00-1A-2B-3C-4D-5E"; "" past the end.
 std::string MacAddressText(const Machine& machine, int index);
-// The first hard disk's serial, trimmed; "ERR" when it cannot be read.
-std::string Nrseryjny(const Machine& machine);
-// The volume serial of C: (or of the program-files drive without C:), 8 hex digits.
-std::string SystemVolumeSerial(const Machine& machine);
 
 // The thirteen text fields of the registration request, in order.
 FormFields RegistrationFields(const ServiceContext& ctx, std::string_view email, const std::string& stamp);

@@ -61,6 +61,10 @@ std::optional<std::string> ReadEntry(zip_t* archive, zip_uint64_t index, zip_uin
     if (n <= 0) return std::nullopt;
     done += static_cast<zip_uint64_t>(n);
   }
+  // libzip checks the CRC only on the read that finds the end: a damaged
+  // stored entry passes unnoticed without it.
+  char extra = 0;
+  if (zip_fread(file.get(), &extra, 1) != 0) return std::nullopt;
   return bytes;
 }
 
@@ -267,6 +271,15 @@ std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::stri
   zip_stat_init(&stat);
   if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) return std::nullopt;
   return ReadEntry(archive.get(), static_cast<zip_uint64_t>(index), stat.size);
+}
+
+std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes) {
+  ZipPtr archive = OpenFromMemory(zipBytes);
+  if (!archive || zip_get_num_entries(archive.get(), 0) < 1) return std::nullopt;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive.get(), 0, 0, &stat) != 0) return std::nullopt;
+  return ReadEntry(archive.get(), 0, stat.size);
 }
 
 std::optional<std::vector<std::string>> ListArchiveEntries(std::string_view zipBytes) {

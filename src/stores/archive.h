@@ -43,6 +43,8 @@ ExtractResult ExtractArchiveToHost(std::string_view zipBytes, const std::filesys
 // The bytes of one entry (name compared without case); nothing when the
 // archive or the entry cannot be read.
 std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::string_view entryName);
+// The bytes of the archive's first entry (packed service answers).
+std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes);
 // Stored names, in archive order; nothing when the bytes are not an archive.
 std::optional<std::vector<std::string>> ListArchiveEntries(std::string_view zipBytes);
 

@@ -1,34 +1,12 @@
 #include "stores/registration_store.h"
 
-#include <cctype>
-
 #include "crypto/digest.h"
 #include "platform/machine.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
+#include "system/machine_ids.h"
 
 namespace vq {
-
-namespace {
-
-std::string TrimSerial(std::string_view serial) {
-  std::size_t begin = 0, end = serial.size();
-  auto junk = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  while (begin < end && junk(serial[begin])) ++begin;
-  while (end > begin && junk(serial[end - 1])) --end;
-  return std::string(serial.substr(begin, end - begin));
-}
-
-char SystemDrive(const Machine& machine) {
-  if (machine.FolderExists("c:\\")) return 'C';
-  const auto programFiles = machine.KnownFolderPath(KnownFolder::ProgramFiles);
-  if (programFiles && programFiles->size() >= 2 && (*programFiles)[1] == ':') {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>((*programFiles)[0])));
-  }
-  return 'C';
-}
-
-}  // namespace
 
 RegistrationInput MachineRegistrationInput(const Machine& machine, std::string email, std::string phone,
                                            std::string dataFolder, const LocalTime& today) {
@@ -37,11 +15,8 @@ RegistrationInput MachineRegistrationInput(const Machine& machine, std::string e
   input.phone = std::move(phone);
   input.dataFolder = std::move(dataFolder);
   input.today = today;
-  const auto serial = machine.VolumeSerial(SystemDrive(machine));
-  input.volumeSerial = VolumeSerialText(serial.value_or(0));
-  const auto disk = machine.DiskSerial();
-  const std::string trimmed = disk ? TrimSerial(*disk) : std::string();
-  input.diskId = trimmed.empty() ? "ERR" : trimmed;
+  input.volumeSerial = SystemVolumeSerial(machine);
+  input.diskId = Nrseryjny(machine);
   return input;
 }
 

@@ -133,7 +133,7 @@ void WizardWindow::Build() {
   left->setPixmap(LeftPicture());
   left->setGeometry(5, 62, 85, 200);
 
-  for (const auto& spec : WizardControls()) controls_.emplace(spec.name, MakeControl(spec));
+  for (const auto& design : WizardControls()) controls_.emplace(design.name, MakeControl(design));
 
   groupMenu_ = new QMenu(this);
   groupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -153,8 +153,8 @@ void WizardWindow::Build() {
           [this, groups](const QPoint& at) { groupMenu_->popup(groups->viewport()->mapToGlobal(at)); });
 
   // Painting order: labels in front of pictures; the log view in front of all.
-  for (const auto& spec : WizardControls()) {
-    if (spec.kind == ControlKind::Label || spec.kind == ControlKind::LinkLabel) controls_[spec.name]->raise();
+  for (const auto& design : WizardControls()) {
+    if (design.kind == ControlKind::Label || design.kind == ControlKind::LinkLabel) controls_[design.name]->raise();
   }
   controls_["Memo4"]->raise();
 
@@ -163,16 +163,16 @@ void WizardWindow::Build() {
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-QWidget* WizardWindow::MakeControl(const ControlSpec& spec) {
-  const QString name = QString::fromLatin1(spec.name);
-  const QString text = QString::fromUtf8(spec.text);
+QWidget* WizardWindow::MakeControl(const ControlSpec& design) {
+  const QString name = QString::fromLatin1(design.name);
+  const QString text = QString::fromUtf8(design.text);
   QFont font = this->font();
-  font.setBold(spec.font & kBold);
-  font.setItalic(spec.font & kItalic);
-  font.setUnderline(spec.font & kUnderline);
+  font.setBold(design.font & kBold);
+  font.setItalic(design.font & kItalic);
+  font.setUnderline(design.font & kUnderline);
 
   QWidget* widget = nullptr;
-  switch (spec.kind) {
+  switch (design.kind) {
     case ControlKind::Label:
     case ControlKind::LinkLabel: {
       auto* label = new QLabel(text, this);
@@ -182,8 +182,8 @@ QWidget* WizardWindow::MakeControl(const ControlSpec& spec) {
       tahoma.setUnderline(font.underline());
       label->setFont(tahoma);
       SetPaletteColour(label, QPalette::WindowText,
-                       spec.kind == ControlKind::LinkLabel ? QColor(0, 255, 255) : QColor(Qt::white));
-      if (spec.kind == ControlKind::LinkLabel || IsClickable(spec.name)) label->setCursor(Qt::PointingHandCursor);
+                       design.kind == ControlKind::LinkLabel ? QColor(0, 255, 255) : QColor(Qt::white));
+      if (design.kind == ControlKind::LinkLabel || IsClickable(design.name)) label->setCursor(Qt::PointingHandCursor);
       widget = label;
       break;
     }
@@ -233,7 +233,7 @@ QWidget* WizardWindow::MakeControl(const ControlSpec& spec) {
     }
     case ControlKind::CheckBox: {
       auto* box = new QCheckBox(text, this);
-      box->setChecked(spec.checked);
+      box->setChecked(design.checked);
       connect(box, &QCheckBox::clicked, this, [this, name](bool checked) {
         if (events_) events_->CheckToggled(name.toStdString(), checked);
       });
@@ -259,9 +259,9 @@ QWidget* WizardWindow::MakeControl(const ControlSpec& spec) {
     }
     case ControlKind::ListView: {
       if (name == QLatin1String("ListaInwestycji"))
-        widget = MakeList(spec.name, {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
+        widget = MakeList(design.name, {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
       else
-        widget = MakeList(spec.name, {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
+        widget = MakeList(design.name, {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
       break;
     }
     case ControlKind::ProgressBar: {
@@ -281,19 +281,19 @@ QWidget* WizardWindow::MakeControl(const ControlSpec& spec) {
     }
   }
   widget->setObjectName(name);
-  if (spec.tooltip && *spec.tooltip) widget->setToolTip(QString::fromUtf8(spec.tooltip));
-  if (widget->font() != font && spec.kind != ControlKind::Label && spec.kind != ControlKind::LinkLabel)
+  if (design.tooltip && *design.tooltip) widget->setToolTip(QString::fromUtf8(design.tooltip));
+  if (widget->font() != font && design.kind != ControlKind::Label && design.kind != ControlKind::LinkLabel)
     widget->setFont(font);
-  if (spec.width > 0 && spec.height > 0) {
-    widget->setGeometry(spec.left, spec.top, spec.width, spec.height);
+  if (design.width > 0 && design.height > 0) {
+    widget->setGeometry(design.left, design.top, design.width, design.height);
   } else {
     widget->adjustSize();
-    widget->setGeometry(spec.left, spec.top, spec.width > 0 ? spec.width : widget->width(),
-                        spec.height > 0 ? spec.height : widget->height());
+    widget->setGeometry(design.left, design.top, design.width > 0 ? design.width : widget->width(),
+                        design.height > 0 ? design.height : widget->height());
   }
-  widget->setEnabled(spec.enabled);
-  if (spec.kind == ControlKind::Edit && !spec.enabled) SetPaletteColour(widget, QPalette::Base, ColourOf(Colour::Grey, {}));
-  widget->setVisible(spec.visible);
+  widget->setEnabled(design.enabled);
+  if (design.kind == ControlKind::Edit && !design.enabled) SetPaletteColour(widget, QPalette::Base, ColourOf(Colour::Grey, {}));
+  widget->setVisible(design.visible);
   return widget;
 }
 

@@ -108,7 +108,7 @@ class WizardWindow : public QWidget, public WizardView {
 
  private:
   void Build();
-  QWidget* MakeControl(const ControlSpec& spec);
+  QWidget* MakeControl(const ControlSpec& design);
   QTreeWidget* MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns);
   void FillRow(QTreeWidget* list, int index, const ListRow& row);
   QTreeWidget* List(std::string_view name) const;

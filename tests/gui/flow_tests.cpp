@@ -138,10 +138,10 @@ class FlowTests : public QObject {
 
   // Every control stands where the controller put it.
   void ExpectWidgetsFollowTheController() {
-    for (const auto& spec : vq::WizardControls()) {
-      const auto& state = wizard_->Control(spec.name);
-      QCOMPARE(W(spec.name)->pos(), QPoint(state.left, state.top));
-      QCOMPARE(!W(spec.name)->isHidden(), state.visible);
+    for (const auto& design : vq::WizardControls()) {
+      const auto& state = wizard_->Control(design.name);
+      QCOMPARE(W(design.name)->pos(), QPoint(state.left, state.top));
+      QCOMPARE(!W(design.name)->isHidden(), state.visible);
     }
   }
 
@@ -180,9 +180,9 @@ class FlowTests : public QObject {
   void accountPageAtStart() {
     for (const char* name : {"lblPP", "Label15", "edtMail", "Label16", "edtPassword", "lblReType", "cbCUR",
                              "rgRegion", "cbAdv", "Label1", "ExitButton", "InstallButon"}) {
-      const auto* spec = vq::FindControlSpec(name);
+      const auto* design = vq::FindControlSpec(name);
       QVERIFY2(Shown(name), name);
-      QCOMPARE(PlaceOf(name), QPoint(spec->left, spec->top));
+      QCOMPARE(PlaceOf(name), QPoint(design->left, design->top));
     }
     for (const char* name : {"Label24", "KatalogEXE", "Label27", "edtProxy", "lbl1", "cbRun"})
       QVERIFY2(W(name)->y() >= window_->height(), name);  // waiting below the visible area

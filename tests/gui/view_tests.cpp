@@ -62,27 +62,27 @@ class ViewTests : public QObject {
     if (window_->frameGeometry().size() != QSize(611, 325)) QCOMPARE(window_->size(), QSize(605, 297));
     QVERIFY(window_->width() <= 605 && window_->height() <= 297);
     // Nothing of the pages waiting below is in view.
-    for (const auto& spec : vq::WizardControls()) {
-      if (spec.top > vq::kNextTop + 25) QVERIFY2(spec.top >= window_->height(), spec.name);
+    for (const auto& design : vq::WizardControls()) {
+      if (design.top > vq::kNextTop + 25) QVERIFY2(design.top >= window_->height(), design.name);
     }
   }
 
   void everyControlStandsAtItsDesignPlace() {
-    for (const auto& spec : vq::WizardControls()) {
-      QWidget* w = window_->Control(spec.name);
-      QVERIFY2(w, spec.name);
-      QCOMPARE(w->objectName(), QString::fromLatin1(spec.name));
+    for (const auto& design : vq::WizardControls()) {
+      QWidget* w = window_->Control(design.name);
+      QVERIFY2(w, design.name);
+      QCOMPARE(w->objectName(), QString::fromLatin1(design.name));
       QCOMPARE(w->parentWidget(), window_.get());
-      QCOMPARE(w->pos(), QPoint(spec.left, spec.top));
-      if (spec.width > 0) QCOMPARE(w->width(), spec.width);
-      if (spec.height > 0) QCOMPARE(w->height(), spec.height);
-      QCOMPARE(!w->isHidden(), spec.visible);
-      QCOMPARE(w->isEnabled(), spec.enabled);
-      QCOMPARE(w->toolTip(), QString::fromUtf8(spec.tooltip));
-      if (auto* box = qobject_cast<QCheckBox*>(w)) QCOMPARE(box->isChecked(), spec.checked);
-      if (auto* label = qobject_cast<QLabel*>(w); label && spec.kind == vq::ControlKind::Label)
-        QCOMPARE(label->text(), QString::fromUtf8(spec.text));
-      if (auto* button = qobject_cast<QPushButton*>(w)) QCOMPARE(button->text(), QString::fromUtf8(spec.text));
+      QCOMPARE(w->pos(), QPoint(design.left, design.top));
+      if (design.width > 0) QCOMPARE(w->width(), design.width);
+      if (design.height > 0) QCOMPARE(w->height(), design.height);
+      QCOMPARE(!w->isHidden(), design.visible);
+      QCOMPARE(w->isEnabled(), design.enabled);
+      QCOMPARE(w->toolTip(), QString::fromUtf8(design.tooltip));
+      if (auto* box = qobject_cast<QCheckBox*>(w)) QCOMPARE(box->isChecked(), design.checked);
+      if (auto* label = qobject_cast<QLabel*>(w); label && design.kind == vq::ControlKind::Label)
+        QCOMPARE(label->text(), QString::fromUtf8(design.text));
+      if (auto* button = qobject_cast<QPushButton*>(w)) QCOMPARE(button->text(), QString::fromUtf8(design.text));
     }
   }
 

@@ -41,11 +41,11 @@ TEST_F(WizardPages, AdvancedPathBackAndForthLeavesEveryControlAtItsPlace) {
   w.Dalej1Click();
   w.wstecz2Click();
   w.wstecz1Click();
-  for (const auto& spec : WizardControls()) {
-    const std::string name = spec.name;
+  for (const auto& design : WizardControls()) {
+    const std::string name = design.name;
     if (name == "wstecz1" || name == "wstecz2" || name == "Dalej1" || name == "Dalej2") continue;
-    EXPECT_EQ(w.Control(name).top, spec.top) << name;
-    EXPECT_EQ(w.Control(name).left, spec.left) << name;
+    EXPECT_EQ(w.Control(name).top, design.top) << name;
+    EXPECT_EQ(w.Control(name).left, design.left) << name;
   }
   EXPECT_TRUE(w.Control("InstallButon").visible);
   EXPECT_TRUE(w.Control("edtMail").visible);

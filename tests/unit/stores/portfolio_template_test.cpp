@@ -96,12 +96,12 @@ TEST_F(PortfolioTemplate, SharedTablesMatchTheSettingsStore) {
   const std::map<std::string, std::vector<std::string>> extra = {{"API_PORTFEL_LST", {"ProdID"}}};
   for (const char* name : {"ULUBIONE", "API_PROW_LST", "API_PROW", "API_PORTFEL", "API_PORTFEL_LST",
                            "API_GRP_LST", "API_PANEL", "API_PRZEBIEGI", "API_GRP", "API_USER"}) {
-    const TableSpec* spec = nullptr;
+    const TableSpec* design = nullptr;
     for (const TableSpec& t : SettingsStoreTables()) {
-      if (t.name == name) spec = &t;
+      if (t.name == name) design = &t;
     }
-    ASSERT_NE(spec, nullptr) << name;
-    std::vector<std::string> expected = ColumnNames(*spec);
+    ASSERT_NE(design, nullptr) << name;
+    std::vector<std::string> expected = ColumnNames(*design);
     if (extra.count(name)) expected.insert(expected.end(), extra.at(name).begin(), extra.at(name).end());
     std::vector<std::string> actual;
     for (const ColumnInfo& c : Columns(name)) actual.push_back(c.name);
