@@ -82,6 +82,13 @@ TEST_F(CliEndToEnd, InstallsTwoGroupsThenInstallsAgainThenUninstalls) {
   EXPECT_TRUE(machine_->KeyExists(RegRoot::LocalMachine,
                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo"));
   EXPECT_TRUE(machine_->KeyExists(RegRoot::ClassesRoot, ".zvi"));
+  // Shortcuts: desktop, Start menu program folder, quick launch.
+  for (const char* link : {"C:\\Users\\Public\\Desktop\\vantiqo.lnk",
+                           "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\vantiqo.lnk",
+                           "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\Data Updater.lnk",
+                           "C:\\ProgramData\\Microsoft\\Internet Explorer\\Quick Launch\\vantiqo.lnk"}) {
+    EXPECT_TRUE(machine_->FileExists(link)) << link;
+  }
   // Stores and group data stores.
   EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Settings\\settings.db"));
   EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Settings\\portfele.db"));
@@ -112,6 +119,9 @@ TEST_F(CliEndToEnd, InstallsTwoGroupsThenInstallsAgainThenUninstalls) {
   EXPECT_FALSE(machine_->KeyExists(RegRoot::ClassesRoot, ".zvi"));
   EXPECT_TRUE(machine_->KeyExists(RegRoot::LocalMachine, kApp));
   EXPECT_FALSE(machine_->FindService("vQUpd_SVC").has_value());
+  EXPECT_FALSE(machine_->FileExists("C:\\Users\\Public\\Desktop\\vantiqo.lnk"));
+  // A second removal finds nothing left to do.
+  EXPECT_EQ(Run("--uninstall --yes").status, 0);
 }
 
 TEST_F(CliEndToEnd, ExitStatusesNameTheOutcome) {

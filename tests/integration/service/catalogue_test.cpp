@@ -61,6 +61,25 @@ TEST_F(Catalogue, FaultsOfTheAnswer) {
   }
 }
 
+TEST_F(Catalogue, ASlowAnswerKeepsTheWindowAliveAndClosingEndsTheAttempts) {
+  Store();
+  service_->SetFaults("catalogue delay 1 1000\n");
+  ASSERT_TRUE(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"));
+  EXPECT_GE(ui_.PendingEventCalls(), 10);
+
+  service_->SetFaults("catalogue delay 1 1001\n");
+  const int start = ui_.PendingEventCalls();
+  ui_.onPendingEvents = [start](int n) {
+    if (n == start + 3) SetProgramClosing(true);
+  };
+  const std::size_t before = Requests("catalogue").size();
+  EXPECT_FALSE(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"));
+  EXPECT_EQ(ui_.PendingEventCalls(), start + 3);
+  // The delayed answer of the one request still reaches the record; no second attempt follows it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(Requests("catalogue").size() - before, 1u);
+}
+
 // A service that answers the catalogue with a body written by the test.
 class CraftedCatalogue : public ServiceFixture {
  protected:

@@ -51,6 +51,10 @@ TEST_F(Registration, TheServiceDeciphersEveryFieldAndReadsTheStore) {
   EXPECT_EQ(Hklm("PA"), "<none>");
   EXPECT_FALSE(cookies_.Cookies().empty());
   EXPECT_EQ(ui_.LogLines().front(), "wyslij 0");
+  // The service's cookie goes back with every later request of the session.
+  NET_PobierzForm(*session_, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ui_);
+  ASSERT_EQ(Requests("catalogue").size(), 1u);
+  EXPECT_NE(Requests("catalogue")[0].find(R"("cookies":{"VQSESSION")"), std::string::npos) << Requests("catalogue")[0];
 }
 
 TEST_F(Registration, ProxySettingsAreKeptWithTheRegistration) {
