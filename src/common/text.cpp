@@ -219,7 +219,9 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
   return cp;
 }
 
-void EncodeUtf8(char32_t cp, std::string& out) {
+}  // namespace
+
+void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -236,6 +238,8 @@ void EncodeUtf8(char32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+namespace {
 
 char32_t FoldCodePoint(char32_t cp) {
   if (cp >= 'A' && cp <= 'Z') return cp + 32;
@@ -271,7 +275,7 @@ std::string FoldCase(std::string_view utf8) {
       out.append(utf8.substr(start, i - start));
       continue;
     }
-    EncodeUtf8(FoldCodePoint(cp), out);
+    AppendUtf8(FoldCodePoint(cp), out);
   }
   return out;
 }

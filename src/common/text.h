@@ -43,6 +43,9 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 std::vector<std::string> SplitText(std::string_view text, char separator);
 std::string_view TrimText(std::string_view text);
 
+// Appends one code point as UTF-8.
+void AppendUtf8(char32_t codePoint, std::string& out);
+
 // Number of UTF-8 characters (code points) of a text.
 std::size_t CharCount(std::string_view utf8);
 

@@ -27,16 +27,6 @@ class Stopwatch {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// "%" and "_" of a group name stand for themselves in LIKE.
-std::string LikeLiteral(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<std::string>& summary) {

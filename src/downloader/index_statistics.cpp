@@ -25,16 +25,6 @@ int DigitCount(std::uint64_t v) {
   return n;
 }
 
-// "%" and "_" in a bound LIKE pattern stand for themselves.
-std::string LikeLiteral(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // The group's G7 in LstGrp as a non-zero whole number asks for four decimals.

@@ -79,4 +79,13 @@ bool AddMissingColumn(SqlConnection& store, std::string_view table, std::string_
   }
 }
 
+std::string LikeLiteral(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace vq

@@ -2,6 +2,7 @@
 // The small store operations every caller shares: run one statement while
 // absorbing every failure, prove a store readable, add a missing column.
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "stores/sql_connection.h"
@@ -27,5 +28,8 @@ void ListTables(SqlConnection& store);
 // column was added.
 bool AddMissingColumn(SqlConnection& store, std::string_view table, std::string_view column,
                       std::string_view typeText) noexcept;
+
+// A text for a bound LIKE pattern with ESCAPE '\\': "%", "_" and "\\" stand for themselves.
+std::string LikeLiteral(std::string_view text);
 
 }  // namespace vq

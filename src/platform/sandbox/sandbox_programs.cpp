@@ -173,6 +173,13 @@ bool SandboxMachine::RequestWindowClose(const WindowEntry& window, std::chrono::
     if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The close request ends the whole program; its file stays in use until the
+  // process is gone, so wait for that too (within the same time).
+  while (std::chrono::steady_clock::now() < until) {
+    const auto exe = sandbox::ProcessExe(pid);
+    if (!exe || !sandbox::IsInside(root_, *exe)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return true;
 }
 

@@ -134,7 +134,10 @@ TEST_F(TinyDataset, ProgramFilesCarryTheirDigestsAndModes) {
 }
 
 TEST_F(TinyDataset, StaysUnderOneMegabyteAndIsReproducible) {
+#ifndef __SANITIZE_ADDRESS__
+  // The carried stand-in program is several times larger in a sanitizer build.
   EXPECT_LT(FolderBytes(data()), 1024u * 1024u);
+#endif
   GenerateDataset(dir.path() / "again", PresetOptions("tiny"));
   GeneratorOptions other = PresetOptions("tiny");
   other.seed = 2;
