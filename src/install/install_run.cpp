@@ -83,6 +83,14 @@ StartOutcome Wizard::FormCreate() {
       m.view.HideTaskbarButton();
     }
   }
+  // Without page encryption (a plain SQLite linked by mistake) the keyed
+  // stores would be written in the clear: refuse to run.
+  if (CipherVersion().empty()) {
+    ShowMessage("store-engine", "The database engine has no page encryption; this build cannot run.",
+                MessageKind::Error);
+    m.CloseWindow();
+    return StartOutcome::Ended;
+  }
   const int installed = ReleaseNumber(m.ReadMachineValue("Wersja"));
   if (installed > kInstallerRelease) {
     ShowMessage("newer-release", "Please download current version from " + ServiceHostName(m.settings.serviceHost),
