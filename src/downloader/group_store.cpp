@@ -102,6 +102,18 @@ int UsedSlots(const GroupHeader& header) {
   return n;
 }
 
+// Maps the whole open file read-write; closes it and throws on failure.
+MappedFile MappedFile::MapWhole(int fd, std::uint64_t size, const std::filesystem::path& file) {
+  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    ThrowErrno("Cannot map", file);
+  }
+  return MappedFile(fd, static_cast<std::byte*>(view), size);
+}
+
 MappedFile MappedFile::Create(const std::filesystem::path& file, std::uint64_t size) {
   const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno("Cannot create", file);
@@ -111,14 +123,7 @@ MappedFile MappedFile::Create(const std::filesystem::path& file, std::uint64_t s
     errno = e;
     ThrowErrno("Cannot size", file);
   }
-  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    ThrowErrno("Cannot map", file);
-  }
-  return MappedFile(fd, static_cast<std::byte*>(view), size);
+  return MapWhole(fd, size, file);
 }
 
 MappedFile MappedFile::OpenExisting(const std::filesystem::path& file) {
@@ -132,14 +137,7 @@ MappedFile MappedFile::OpenExisting(const std::filesystem::path& file) {
     ThrowErrno("Cannot map", file);
   }
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (view == MAP_FAILED) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    ThrowErrno("Cannot map", file);
-  }
-  return MappedFile(fd, static_cast<std::byte*>(view), size);
+  return MapWhole(fd, size, file);
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept

@@ -96,6 +96,7 @@ class MappedFile {
 
  private:
   MappedFile(int fd, std::byte* view, std::uint64_t size) : fd_(fd), view_(view), size_(size) {}
+  static MappedFile MapWhole(int fd, std::uint64_t size, const std::filesystem::path& file);
   std::size_t Clamp(std::uint64_t offset, std::size_t length) const;
 
   int fd_ = -1;
