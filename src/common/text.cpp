@@ -295,11 +295,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  const std::string t = FoldCase(text), p = FoldCase(prefix);
-  return t.compare(0, p.size(), p) == 0;
-}
-
 std::string ToUpperAscii(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

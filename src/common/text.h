@@ -36,7 +36,6 @@ std::string FromAnsi(std::string_view bytes, int codePage);
 // the Latin letters of the Central European and Western code pages.
 std::string FoldCase(std::string_view utf8);
 bool EqualsNoCase(std::string_view a, std::string_view b);
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
 std::string ToUpperAscii(std::string_view text);
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);

@@ -73,7 +73,6 @@ class ServiceSession {
   // The proxy a request would use, as "host:port"; nullopt without proxy.
   std::optional<std::string> ProxyFor(bool allowProxy) const;
 
-  const ProxySettings& Proxy() const { return proxy_; }
   CookieStore& Cookies() const { return cookies_; }
 
  private:

@@ -3,6 +3,8 @@
 // service, and the downloader context over them.
 #include <gtest/gtest.h>
 
+#include "run_log_lines.h"
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,17 +56,7 @@ class DownloaderFixture : public ::testing::Test {
     q.Step();
     return static_cast<int>(q.ColumnInt(0));
   }
-  std::vector<std::string> LogMessages() {
-    std::ifstream in(log_->Options().hostFile, std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::size_t tab = line.find('\t');
-      lines.push_back(tab == std::string::npos ? line : line.substr(tab));
-    }
-    return lines;
-  }
+  std::vector<std::string> LogMessages() { return test::RunLogMessages(log_->Options().hostFile); }
   bool Logged(std::string_view text) {
     for (const auto& l : LogMessages())
       if (l.find(text) != std::string::npos) return true;

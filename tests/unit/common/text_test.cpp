@@ -54,7 +54,6 @@ TEST(CaseFolding, WindowsStyleNameComparison) {
   EXPECT_TRUE(EqualsNoCase("Program Files", "PROGRAM files"));
   EXPECT_TRUE(EqualsNoCase("Łódź", "łÓDŹ"));
   EXPECT_FALSE(EqualsNoCase("abc", "abd"));
-  EXPECT_TRUE(StartsWithNoCase("Akcje (US)", "akcje"));
 }
 
 TEST(SplitText, KeepsEmptyParts) {

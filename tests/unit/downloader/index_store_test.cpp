@@ -1,6 +1,8 @@
 // ZapiszIndexNew and the index row replacement against a real settings store.
 #include <gtest/gtest.h>
 
+#include "run_log_lines.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -77,17 +79,7 @@ class IndexStoreTest : public ::testing::Test {
     if (!q.Step()) return {};
     return {q.ColumnText(0), q.ColumnText(1), q.ColumnText(2), q.ColumnText(3)};
   }
-  std::vector<std::string> LogMessages() {
-    std::ifstream in(dir_ / "run.xml", std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const std::size_t tab = line.find('\t');
-      lines.push_back(tab == std::string::npos ? line : line.substr(tab));
-    }
-    return lines;
-  }
+  std::vector<std::string> LogMessages() { return test::RunLogMessages(dir_ / "run.xml"); }
   int Count(const std::string& where) {
     SqlStatement q(store_, "SELECT count(*) FROM Indeks WHERE " + where);
     q.Step();
