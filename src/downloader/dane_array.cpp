@@ -1,22 +1,23 @@
 #include "downloader/dane_array.h"
 
-#include <algorithm>
-
 namespace vq {
 
 DaneEntry& DaneArray::FindOrAppend(std::int32_t nrid) {
-  auto it =
-      std::find_if(entries_.begin(), entries_.end(), [&](const DaneEntry& e) { return e.NRID == nrid; });
-  if (it != entries_.end()) return *it;
-  DaneEntry& e = entries_.emplace_back();
-  e.NRID = nrid;
-  return e;
+  const auto [it, added] = positions_.try_emplace(nrid, entries_.size());
+  if (!added) return entries_[it->second];
+  try {
+    DaneEntry& e = entries_.emplace_back();
+    e.NRID = nrid;
+    return e;
+  } catch (...) {
+    positions_.erase(it);  // no position without its entry
+    throw;
+  }
 }
 
 const DaneEntry* DaneArray::Find(std::int32_t nrid) const {
-  auto it =
-      std::find_if(entries_.begin(), entries_.end(), [&](const DaneEntry& e) { return e.NRID == nrid; });
-  return it == entries_.end() ? nullptr : &*it;
+  const auto it = positions_.find(nrid);
+  return it == positions_.end() ? nullptr : &entries_[it->second];
 }
 
 }  // namespace vq

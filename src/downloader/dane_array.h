@@ -3,6 +3,7 @@
 // list and the local store say about each instrument.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vq {
@@ -21,7 +22,8 @@ struct DaneEntry {
 class DaneArray {
  public:
   // The entry with this number, appended (all dates 0) when there is none.
-  // The reference stays valid until the next call.
+  // The reference stays valid until the next call. Entries keep the order in
+  // which their numbers first came.
   DaneEntry& FindOrAppend(std::int32_t nrid);
   const DaneEntry* Find(std::int32_t nrid) const;
 
@@ -30,6 +32,8 @@ class DaneArray {
 
  private:
   std::vector<DaneEntry> entries_;
+  // NRID -> position in entries_: a date list of many thousand lines looks up one entry per line.
+  std::unordered_map<std::int32_t, std::size_t> positions_;
 };
 
 }  // namespace vq
