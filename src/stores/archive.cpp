@@ -49,22 +49,59 @@ std::vector<std::string> SplitPath(std::string_view name) {
   return parts;
 }
 
+// The longest name a folder holds (NAME_MAX on the host).
+constexpr std::size_t kMaxNamePartBytes = 255;
+
 bool OnlyDots(std::string_view part) { return part.find_first_not_of('.') == std::string_view::npos; }
 
-std::optional<std::string> ReadEntry(zip_t* archive, zip_uint64_t index, zip_uint64_t size) {
+// Entries are never trusted for their size: a few bytes may claim gigabytes.
+constexpr std::uint64_t kMaxEntryInMemory = 64ull << 20;
+constexpr std::uint64_t kMaxEntryOnDisk = 1ull << 30;
+constexpr std::size_t kChunkBytes = 64 * 1024;
+const std::string kBadEntryLine = "Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : ";
+
+// Unpacks one entry chunk by chunk into `sink`. False when the entry cannot be
+// read, declares more than `bound` bytes, unpacks to another size than it
+// declares, fails its CRC, or the sink refuses a chunk.
+bool StreamEntry(zip_t* archive, zip_uint64_t index, std::uint64_t bound,
+                 const std::function<bool(const char* bytes, std::size_t size)>& sink) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > bound)
+    return false;
   std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
-  if (!file) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  zip_uint64_t done = 0;
-  while (done < size) {
-    const zip_int64_t n = zip_fread(file.get(), bytes.data() + done, size - done);
-    if (n <= 0) return std::nullopt;
-    done += static_cast<zip_uint64_t>(n);
+  if (!file) return false;
+  const auto chunk = std::make_unique<char[]>(kChunkBytes);
+  std::uint64_t done = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(file.get(), chunk.get(), kChunkBytes);
+    if (n < 0) return false;
+    // libzip checks the CRC on the read that finds the end.
+    if (n == 0) break;
+    done += static_cast<std::uint64_t>(n);
+    if (done > stat.size) return false;
+    if (!sink(chunk.get(), static_cast<std::size_t>(n))) return false;
   }
-  // libzip checks the CRC only on the read that finds the end: a damaged
-  // stored entry passes unnoticed without it.
-  char extra = 0;
-  if (zip_fread(file.get(), &extra, 1) != 0) return std::nullopt;
+  return done == stat.size;
+}
+
+void LogBadEntry(const ArchiveLog& log, zip_t* archive, zip_uint64_t index) {
+  if (!log) return;
+  const char* name = zip_get_name(archive, index, 0);
+  log(kBadEntryLine + std::string(name != nullptr ? name : ""));
+}
+
+std::optional<std::string> ReadEntry(zip_t* archive, zip_uint64_t index, const ArchiveLog& log) {
+  std::string bytes;  // grows with what was read, never with what the entry claims
+  const bool read =
+      StreamEntry(archive, index, kMaxEntryInMemory, [&bytes](const char* data, std::size_t size) {
+        bytes.append(data, size);
+        return true;
+      });
+  if (!read) {
+    LogBadEntry(log, archive, index);
+    return std::nullopt;
+  }
   return bytes;
 }
 
@@ -74,12 +111,23 @@ struct ExtractSink {
   std::function<std::optional<std::filesystem::path>(const std::vector<std::string>& parts)> hostFile;
 };
 
-bool WriteHostFile(const std::filesystem::path& path, const std::string& bytes) {
+enum class EntryWrite { Written, BadEntry, WriteFailed };
+
+// The entry is unpacked twice: once to prove it whole (size, bound, CRC)
+// without touching the file, then into the file, so a bad entry leaves an
+// existing file as it was.
+EntryWrite WriteEntryToHostFile(zip_t* archive, zip_uint64_t index, const std::filesystem::path& path) {
+  if (!StreamEntry(archive, index, kMaxEntryOnDisk, [](const char*, std::size_t) { return true; }))
+    return EntryWrite::BadEntry;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) return EntryWrite::WriteFailed;
+  const bool read = StreamEntry(archive, index, kMaxEntryOnDisk, [&out](const char* data, std::size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+  });
   out.close();
-  return static_cast<bool>(out);
+  if (!read || !out) return EntryWrite::WriteFailed;
+  return EntryWrite::Written;
 }
 
 ExtractResult ExtractWith(std::string_view zipBytes, const ExtractSink& sink, const ArchiveLog& log) {
@@ -128,10 +176,11 @@ ExtractResult ExtractWith(std::string_view zipBytes, const ExtractSink& sink, co
     const std::vector<std::string> parent(parts.begin(), parts.end() - 1);
     std::optional<std::filesystem::path> host;
     if (parent.empty() || sink.makeFolders(parent)) host = sink.hostFile(parts);
-    std::optional<std::string> bytes;
-    if (host) bytes = ReadEntry(archive.get(), index, stat.size);
-    if (!bytes || !WriteHostFile(*host, *bytes)) {
+    const EntryWrite written =
+        host ? WriteEntryToHostFile(archive.get(), index, *host) : EntryWrite::WriteFailed;
+    if (written != EntryWrite::Written) {
       ++result.failed;
+      if (written == EntryWrite::BadEntry && log) log(kBadEntryLine + name);
       continue;
     }
     const std::uint32_t permissions = mode & 0777;  // set-id bits are never kept
@@ -182,6 +231,7 @@ bool IsSafeEntryName(std::string_view storedName) {
     if (i == storedName.size() || storedName[i] == '/' || storedName[i] == '\\') {
       // ".." climbs; Windows also trims "..." to "..".
       if (part.size() >= 2 && OnlyDots(part)) return false;
+      if (part.size() > kMaxNamePartBytes) return false;
       part.clear();
     } else {
       part += storedName[i];
@@ -193,11 +243,11 @@ bool IsSafeEntryName(std::string_view storedName) {
 ExtractResult ExtractArchive(Machine& machine, std::string_view zipBytes, std::string_view targetWinFolder,
                              const ArchiveLog& log) {
   const std::string base = WithBackslash(targetWinFolder);
-  if (!machine.FolderExists(base)) machine.CreateFolder(base);
   std::filesystem::path hostBase;
   try {
+    if (!machine.FolderExists(base)) machine.CreateFolder(base);
     hostBase = machine.HostPath(base);
-  } catch (const MachineError&) {
+  } catch (const std::exception&) {
     ExtractResult refused;
     refused.opened = ListArchiveEntries(zipBytes).has_value();
     refused.failed = refused.opened ? 1 : 0;
@@ -205,18 +255,22 @@ ExtractResult ExtractArchive(Machine& machine, std::string_view zipBytes, std::s
   }
   ExtractSink sink;
   sink.makeFolders = [&](const std::vector<std::string>& parts) {
-    for (std::size_t n = 1; n <= parts.size(); ++n) {
-      const std::string folder = JoinWin(base, parts, n);
-      if (!machine.FolderExists(folder) && !machine.CreateFolder(folder)) return false;
+    try {
+      for (std::size_t n = 1; n <= parts.size(); ++n) {
+        const std::string folder = JoinWin(base, parts, n);
+        if (!machine.FolderExists(folder) && !machine.CreateFolder(folder)) return false;
+      }
+      return true;
+    } catch (const std::exception&) {
+      return false;
     }
-    return true;
   };
   sink.hostFile = [&](const std::vector<std::string>& parts) -> std::optional<std::filesystem::path> {
     try {
       std::filesystem::path host = machine.HostPath(JoinWin(base, parts, parts.size()));
       if (!IsWithin(host, hostBase)) return std::nullopt;
       return host;
-    } catch (const MachineError&) {
+    } catch (const std::exception&) {
       return std::nullopt;
     }
   };
@@ -230,7 +284,7 @@ ExtractResult ExtractArchiveFile(Machine& machine, std::string_view zipWinPath,
     std::ifstream in(machine.HostPath(zipWinPath), std::ios::binary);
     if (!in) return {};
     bytes.assign(std::istreambuf_iterator<char>(in), {});
-  } catch (const MachineError&) {
+  } catch (const std::exception&) {
     return {};
   }
   return ExtractArchive(machine, bytes, targetWinFolder, log);
@@ -245,11 +299,12 @@ ExtractResult ExtractArchiveToHost(std::string_view zipBytes, const std::filesys
   sink.makeFolders = [&](const std::vector<std::string>& parts) {
     std::filesystem::path folder = base;
     for (const std::string& part : parts) folder /= part;
-    std::error_code mkdirError;
-    std::filesystem::create_directories(folder, mkdirError);
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec) || ec) return false;
     // A symbolic link already in the tree must not lead the files elsewhere.
-    return std::filesystem::is_directory(folder) &&
-           IsWithin(std::filesystem::weakly_canonical(folder, mkdirError), base);
+    const std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+    return !ec && IsWithin(real, base);
   };
   sink.hostFile = [&](const std::vector<std::string>& parts) -> std::optional<std::filesystem::path> {
     std::filesystem::path file = base;
@@ -261,25 +316,20 @@ ExtractResult ExtractArchiveToHost(std::string_view zipBytes, const std::filesys
   return ExtractWith(zipBytes, sink, log);
 }
 
-std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::string_view entryName) {
+std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::string_view entryName,
+                                            const ArchiveLog& log) {
   ZipPtr archive = OpenFromMemory(zipBytes);
   if (!archive) return std::nullopt;
   const std::string name(entryName);
   const zip_int64_t index = zip_name_locate(archive.get(), name.c_str(), ZIP_FL_NOCASE);
   if (index < 0) return std::nullopt;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0) return std::nullopt;
-  return ReadEntry(archive.get(), static_cast<zip_uint64_t>(index), stat.size);
+  return ReadEntry(archive.get(), static_cast<zip_uint64_t>(index), log);
 }
 
-std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes) {
+std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes, const ArchiveLog& log) {
   ZipPtr archive = OpenFromMemory(zipBytes);
   if (!archive || zip_get_num_entries(archive.get(), 0) < 1) return std::nullopt;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive.get(), 0, 0, &stat) != 0) return std::nullopt;
-  return ReadEntry(archive.get(), 0, stat.size);
+  return ReadEntry(archive.get(), 0, log);
 }
 
 std::optional<std::vector<std::string>> ListArchiveEntries(std::string_view zipBytes) {

@@ -26,12 +26,16 @@ struct ExtractResult {
 };
 
 // Whether an entry's stored name stays inside the folder it is extracted to:
-// not absolute, no drive letter or other ":", no ".." component.
+// not absolute, no drive letter or other ":", no ".." component, and no
+// component longer than 255 bytes.
 bool IsSafeEntryName(std::string_view storedName);
 
 // Extracts every entry into a Windows folder of the machine, creating stored
 // folders. Unsafe entries and symbolic links are skipped and logged; the
-// others are still extracted.
+// others are still extracted. Each file is unpacked in chunks and written
+// only once it proved whole: an entry over 1 GiB, one whose data differs
+// from its declared size or CRC is a failed entry, logged by name, and an
+// existing file of that name is left as it was.
 ExtractResult ExtractArchive(Machine& machine, std::string_view zipBytes, std::string_view targetWinFolder,
                              const ArchiveLog& log = {});
 ExtractResult ExtractArchiveFile(Machine& machine, std::string_view zipWinPath,
@@ -41,10 +45,12 @@ ExtractResult ExtractArchiveToHost(std::string_view zipBytes, const std::filesys
                                    const ArchiveLog& log = {});
 
 // The bytes of one entry (name compared without case); nothing when the
-// archive or the entry cannot be read.
-std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::string_view entryName);
-// The bytes of the archive's first entry (packed service answers).
-std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes);
+// archive or the entry cannot be read, or the entry is over 64 MiB, differs
+// from its declared size or fails its CRC (that entry is logged by name).
+std::optional<std::string> ReadArchiveEntry(std::string_view zipBytes, std::string_view entryName,
+                                            const ArchiveLog& log = {});
+// The bytes of the archive's first entry (packed service answers), as above.
+std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes, const ArchiveLog& log = {});
 // Stored names, in archive order; nothing when the bytes are not an archive.
 std::optional<std::vector<std::string>> ListArchiveEntries(std::string_view zipBytes);
 
