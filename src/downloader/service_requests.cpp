@@ -29,7 +29,8 @@ std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, con
     message = r.aborted ? "the program is closing" : r.error;
   } else if (!zipped) {
     return r.body;
-  } else if (auto first = ReadFirstArchiveEntry(r.body)) {
+  } else if (auto first = ReadFirstArchiveEntry(
+                 r.body, [&ctx](std::string_view line) { ctx.log.WriteLogLine(line); })) {
     return *first;
   } else {
     message = "the answer is not a readable archive";

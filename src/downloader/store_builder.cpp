@@ -55,8 +55,10 @@ ZipPtr OpenArchive(std::span<const std::byte> archive) {
   return ZipPtr(za);
 }
 
-// Unpacks entry `index` whole into `out` (reused between entries).
+// Unpacks entry `index` whole into `out` (reused between entries), chunk by
+// chunk: the buffer grows with the bytes read, never with the size claimed.
 void UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) {
+  constexpr std::size_t kChunkBytes = 64 * 1024;
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za, index, 0, &st) != 0) throw std::runtime_error(zip_strerror(za));
@@ -64,19 +66,18 @@ void UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) 
     throw std::runtime_error("Entry " + std::to_string(index) + " too large");
   std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(za, index, 0));
   if (!file) throw std::runtime_error(zip_strerror(za));
-  out.resize(static_cast<std::size_t>(st.size));
   std::size_t total = 0;
-  while (total < out.size()) {
-    const zip_int64_t n = zip_fread(file.get(), out.data() + total, out.size() - total);
+  for (;;) {
+    if (out.size() < total + kChunkBytes) out.resize(total + kChunkBytes);
+    const zip_int64_t n = zip_fread(file.get(), out.data() + total, kChunkBytes);
     if (n < 0) throw std::runtime_error(zip_file_strerror(file.get()));
+    // Reading on to the end makes libzip verify the CRC.
     if (n == 0) break;
     total += static_cast<std::size_t>(n);
+    if (total > st.size) throw std::runtime_error("Entry " + std::to_string(index) + " too large");
   }
-  // Reading on to the end makes libzip verify the CRC.
-  std::uint8_t probe;
-  if (total == out.size() && zip_fread(file.get(), &probe, 1) < 0)
-    throw std::runtime_error(zip_file_strerror(file.get()));
-  if (total != out.size()) throw std::runtime_error("Entry " + std::to_string(index) + " is truncated");
+  out.resize(total);
+  if (total != st.size) throw std::runtime_error("Entry " + std::to_string(index) + " is truncated");
 }
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -176,7 +177,13 @@ void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector
 
   Scatter s;
   try {
-    UnpackEntry(za, static_cast<zip_uint64_t>(k), buffer);
+    try {
+      UnpackEntry(za, static_cast<zip_uint64_t>(k), buffer);
+    } catch (const std::exception&) {
+      out.lines.push_back("Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : " +
+                          std::string(rawName != nullptr ? rawName : ""));
+      throw;
+    }
     if (name.nrid > 1) {
       out.touched = true;
       s = ScatterRecords(buffer, recordSize, k, map);

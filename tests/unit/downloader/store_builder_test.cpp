@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 
+#include "claimed_size_zip.h"
 #include "data_archive_maker.h"
 #include "downloader/day_number.h"
 
@@ -212,6 +213,39 @@ TEST_F(StoreBuilderTest, CorruptSecondOfThreeEntries) {
     EXPECT_FALSE(HasDetail("Extract time"));
     EXPECT_FALSE(HasDetail("NRID >202<"));
     EXPECT_EQ(details_.back(), "</P>------------------------- FILE MAPING ----------------------------");
+  }
+}
+
+TEST_F(StoreBuilderTest, EntriesThatLieAboutTheirSizeFailTheBuildWithoutTheClaimedMemory) {
+  const std::string records = EncodeRecords({{10, {1}}, {11, {2}}, {12, {3}}});
+  const auto archive = [&](std::uint64_t claimed) {
+    return test::ClaimedSizeZip({{"g/300.dat", records, records.size()}, {"g/301.dat", records, claimed}});
+  };
+  const std::string honest = archive(records.size());
+  const test::ChildRun baseline = test::RunInChild([&] { return Build(honest, 4, 1); });
+  ASSERT_EQ(baseline.status, 0);
+  struct Case {
+    const char* what;
+    std::uint64_t claimed;
+    const char* failure;
+  } cases[] = {
+      {"63 MiB claimed", 63 * test::kMiB, "Entry 1 is truncated"},
+      {"over 64 MiB claimed", 4000000000ull, "Entry 1 too large"},
+      {"fewer bytes claimed than held", 6, "Entry 1 too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string zip = archive(c.claimed);
+    const test::ChildRun run = test::RunInChild([&] { return Build(zip, 4, 1); });
+    EXPECT_EQ(run.status, 1) << "the store was built";
+    EXPECT_LT(run.peakKiB, baseline.peakKiB + 24 * 1024);
+    details_.clear();
+    failures_.clear();
+    EXPECT_FALSE(Build(zip, 4, 1));
+    EXPECT_EQ(failures_, std::vector<std::string>{c.failure});
+    EXPECT_TRUE(HasDetail("Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : g/301.dat"));
+    EXPECT_EQ((*header_)[0].LastValue, 3u);
+    EXPECT_EQ((*header_)[1].LastValue, 0u);
   }
 }
 
