@@ -1,11 +1,15 @@
 // vantiqo_install_cli run as a program against the stand-in service.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "claimed_size_zip.h"
 #include "platform/machine.h"
 #include "standin_fixture.h"
 #include "stores/sql_connection.h"
@@ -21,7 +25,44 @@ const char* kData = "C:\\ProgramData\\vantiqo\\";
 struct CliResult {
   int status = -1;
   std::string output;
+  std::uint64_t peakKiB = 0;  // peak resident memory of the CLI
 };
+
+// Runs the CLI on a machine, measuring its peak resident memory.
+CliResult RunMeasured(const std::filesystem::path& machineRoot, const std::string& serviceHost,
+                      std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(),
+                   {VQ_INSTALL_CLI, "--machine", machineRoot.string(), "--service-host", serviceHost});
+  std::vector<char*> argv;
+  for (auto& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  CliResult r;
+  int fds[2];
+  if (::pipe(fds) != 0) return r;
+  const pid_t pid = ::fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(fds[1], 1);
+    ::dup2(fds[1], 2);
+    ::close(fds[0]);
+    ::execv(VQ_INSTALL_CLI, argv.data());
+    _exit(127);
+  }
+  ::close(fds[1]);
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    r.output.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid) return r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.peakKiB = static_cast<std::uint64_t>(usage.ru_maxrss);
+  return r;
+}
 
 class CliEndToEnd : public ::testing::Test {
  protected:
@@ -32,9 +73,9 @@ class CliEndToEnd : public ::testing::Test {
   }
 
   CliResult Run(const std::string& arguments) {
-    const std::string command = std::string("'") + VQ_INSTALL_CLI + "' --machine '" + machine_->Root().string() +
-                                "' --service-host " + service_->ServiceHost() + " " + arguments +
-                                " </dev/null 2>&1";
+    const std::string command = std::string("'") + VQ_INSTALL_CLI + "' --machine '" +
+                                machine_->Root().string() + "' --service-host " + service_->ServiceHost() +
+                                " " + arguments + " </dev/null 2>&1";
     CliResult r;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return r;
@@ -62,7 +103,8 @@ class CliEndToEnd : public ::testing::Test {
 };
 
 TEST_F(CliEndToEnd, InstallsTwoGroupsThenInstallsAgainThenUninstalls) {
-  const std::string install = "--email jan@example.com --accept-licence --region Europe --groups Akcje,PL_Fund_01";
+  const std::string install =
+      "--email jan@example.com --accept-licence --region Europe --groups Akcje,PL_Fund_01";
   CliResult r = Run(install);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("outcome: installation successful"), std::string::npos) << r.output;
@@ -83,10 +125,11 @@ TEST_F(CliEndToEnd, InstallsTwoGroupsThenInstallsAgainThenUninstalls) {
                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo"));
   EXPECT_TRUE(machine_->KeyExists(RegRoot::ClassesRoot, ".zvi"));
   // Shortcuts: desktop, Start menu program folder, quick launch.
-  for (const char* link : {"C:\\Users\\Public\\Desktop\\vantiqo.lnk",
-                           "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\vantiqo.lnk",
-                           "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\Data Updater.lnk",
-                           "C:\\ProgramData\\Microsoft\\Internet Explorer\\Quick Launch\\vantiqo.lnk"}) {
+  for (const char* link :
+       {"C:\\Users\\Public\\Desktop\\vantiqo.lnk",
+        "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\vantiqo.lnk",
+        "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\Data Updater.lnk",
+        "C:\\ProgramData\\Microsoft\\Internet Explorer\\Quick Launch\\vantiqo.lnk"}) {
     EXPECT_TRUE(machine_->FileExists(link)) << link;
   }
   // Stores and group data stores.
@@ -146,6 +189,48 @@ TEST_F(CliEndToEnd, ExitStatusesNameTheOutcome) {
   EXPECT_EQ(refused.status, 3) << refused.output;
   machine_->WriteString(RegRoot::LocalMachine, kApp, "Wersja", "75");
   EXPECT_EQ(Run("--email jan@example.com --accept-licence").status, 6);
+}
+
+TEST_F(CliEndToEnd, ProgramArchivesClaimingHugeSizesFailTheirUnpackWithinNormalMemory) {
+  const std::vector<std::string> install = {"--email", "jan@example.com", "--accept-licence", "--verbose"};
+  const CliResult normal = RunMeasured(machine_->Root(), service_->ServiceHost(), install);
+  ASSERT_EQ(normal.status, 0) << normal.output;
+  ASSERT_TRUE(machine_->FileExists(std::string(kInstall) + "vantiqo.exe"));
+
+  // A few bytes that claim 4 GB (over the bound) and 900 MiB (under it,
+  // so the data is unpacked and found short).
+  const std::filesystem::path programs = service_->dataDir() / "programs";
+  {
+    std::ofstream(programs / "vantiqo.zip", std::ios::binary | std::ios::trunc)
+        << ClaimedSizeZip({{"vantiqo.exe", "#!/bin/sh\nexit 0\n", 4000000000ull, 0100755}});
+    std::ofstream(programs / "UpdGUI.zip", std::ios::binary | std::ios::trunc)
+        << ClaimedSizeZip({{"UpdGUI.exe", "#!/bin/sh\nexit 0\n", 900 * kMiB, 0100755}});
+  }
+  ASSERT_LT(std::filesystem::file_size(programs / "vantiqo.zip"), 200u);
+  TempMachine hostileMachine;
+  const CliResult hostile = RunMeasured(hostileMachine->Root(), service_->ServiceHost(), install);
+
+  EXPECT_LT(hostile.peakKiB, normal.peakKiB + 64 * 1024) << "normal: " << normal.peakKiB << " KiB";
+  // Each bad entry is named in the log, and its file is not installed.
+  EXPECT_NE(
+      hostile.output.find("log: Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : vantiqo.exe"),
+      std::string::npos)
+      << hostile.output;
+  EXPECT_NE(
+      hostile.output.find("log: Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : UpdGUI.exe"),
+      std::string::npos)
+      << hostile.output;
+  EXPECT_FALSE(hostileMachine->FileExists(std::string(kInstall) + "vantiqo.exe"));
+  EXPECT_FALSE(hostileMachine->FileExists(std::string(kInstall) + "UpdGUI.exe"));
+  EXPECT_TRUE(hostileMachine->FileExists(std::string(kInstall) + "Licencja.txt"));
+  // Their rows never end as unpacked; as for any failed program-file unpack,
+  // the run goes on to its end.
+  for (const char* row : {"vantiqo.zip: Finished (ok)", "UpdGUI.zip: Finished (ok)"}) {
+    EXPECT_NE(normal.output.find(row), std::string::npos) << normal.output;
+    EXPECT_EQ(hostile.output.find(row), std::string::npos) << hostile.output;
+  }
+  EXPECT_NE(hostile.output.find("Licencja.zip: Finished (ok)"), std::string::npos) << hostile.output;
+  EXPECT_EQ(hostile.status, 0) << hostile.output;
 }
 
 }  // namespace
