@@ -10,8 +10,10 @@
 #include <sstream>
 
 #include "claimed_size_zip.h"
+#include "common/text.h"
 #include "platform/machine.h"
 #include "standin_fixture.h"
+#include "stores/archive.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
 
@@ -207,6 +209,24 @@ TEST_F(CliEndToEnd, ProgramArchivesClaimingHugeSizesFailTheirUnpackWithinNormalM
         << ClaimedSizeZip({{"UpdGUI.exe", "#!/bin/sh\nexit 0\n", 900 * kMiB, 0100755}});
   }
   ASSERT_LT(std::filesystem::file_size(programs / "vantiqo.zip"), 200u);
+  // The mandatory group's data archive, its first entry claiming 63 MiB (under
+  // the store build's bound).
+  const std::filesystem::path data = service_->dataDir() / "data" / "Waluty.zip";
+  std::string firstEntry;
+  {
+    std::ifstream in(data, std::ios::binary);
+    const std::string honest{std::istreambuf_iterator<char>(in), {}};
+    const auto names = ListArchiveEntries(honest);
+    ASSERT_TRUE(names && !names->empty());
+    firstEntry = names->front();
+    std::vector<ClaimedEntry> entries;
+    for (const std::string& name : *names) {
+      const std::string bytes = ReadArchiveEntry(honest, name).value_or("");
+      entries.push_back({name, bytes, name == firstEntry ? 63 * kMiB : bytes.size()});
+    }
+    in.close();
+    std::ofstream(data, std::ios::binary | std::ios::trunc) << ClaimedSizeZip(entries);
+  }
   TempMachine hostileMachine;
   const CliResult hostile = RunMeasured(hostileMachine->Root(), service_->ServiceHost(), install);
 
@@ -231,6 +251,19 @@ TEST_F(CliEndToEnd, ProgramArchivesClaimingHugeSizesFailTheirUnpackWithinNormalM
   }
   EXPECT_NE(hostile.output.find("Licencja.zip: Finished (ok)"), std::string::npos) << hostile.output;
   EXPECT_EQ(hostile.status, 0) << hostile.output;
+
+  // The group store is not built from the lying archive; the run log names the entry.
+  EXPECT_NE(normal.output.find("Waluty: Finished (ok)"), std::string::npos) << normal.output;
+  EXPECT_NE(hostile.output.find("Waluty: Finished (failed)"), std::string::npos) << hostile.output;
+  std::string runLog;
+  for (const FolderEntry& e : hostileMachine->ListFolder(std::string(kData) + "Log")) {
+    std::ifstream in(hostileMachine->HostPath(std::string(kData) + "Log\\" + e.name), std::ios::binary);
+    runLog.append(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_NE(runLog.find(
+                ToAnsi("Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : " + firstEntry, 1250)),
+            std::string::npos)
+      << runLog;
 }
 
 }  // namespace
