@@ -193,7 +193,7 @@ TEST_F(CliEndToEnd, ExitStatusesNameTheOutcome) {
   EXPECT_EQ(Run("--email jan@example.com --accept-licence").status, 6);
 }
 
-TEST_F(CliEndToEnd, ProgramArchivesClaimingHugeSizesFailTheirUnpackWithinNormalMemory) {
+TEST_F(CliEndToEnd, ArchivesClaimingHugeSizesFailTheirUnpackWithinNormalMemory) {
   const std::vector<std::string> install = {"--email", "jan@example.com", "--accept-licence", "--verbose"};
   const CliResult normal = RunMeasured(machine_->Root(), service_->ServiceHost(), install);
   ASSERT_EQ(normal.status, 0) << normal.output;
