@@ -104,7 +104,7 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
 // Every status a row of the download list can show.
 const char* const kDownloadStatuses[] = {"waiting...", "Downloading...", "Downloading", "Decompressing...",
                                          "Finished"};
-constexpr int kDownloadStatusColumn = 3;
+constexpr int kStatusColumn = 2;  // after the picture and the name
 constexpr int kCurrencyRows = 12;
 
 // A drop-down list that scrolls after a number of rows, as a Windows combo
@@ -352,7 +352,7 @@ QTreeWidget* WizardWindow::MakeList(const char* name, const std::vector<std::pai
 // design's does not fit.
 void WizardWindow::FitDownloadStatuses(QTreeWidget* list) {
   const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-  const int room = list->columnWidth(kDownloadStatusColumn - 1) - 2 * margin;
+  const int room = list->columnWidth(kStatusColumn) - 2 * margin;
   for (const char* status : kDownloadStatuses) FitFontToWidth(list, QString::fromLatin1(status), room);
 }
 
