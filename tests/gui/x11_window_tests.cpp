@@ -39,6 +39,7 @@ class XvfbServer {
   XvfbServer() {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty()) return;
+    installed_ = true;
     int fds[2];
     if (::pipe(fds) != 0) return;
     const std::string program = xvfb.toStdString();
@@ -85,9 +86,11 @@ class XvfbServer {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
+  bool Installed() const { return installed_; }
   const std::string& Display() const { return display_; }
 
  private:
+  bool installed_ = false;
   pid_t pid_ = -1;
   std::string display_;
 };
@@ -147,7 +150,8 @@ class X11WindowTests : public QObject {
   Q_OBJECT
 
   void RequireServer() {
-    if (server == nullptr || server->Display().empty()) QSKIP("Xvfb is not installed (package xvfb)");
+    if (server == nullptr || !server->Installed()) QSKIP("Xvfb is not installed (package xvfb)");
+    if (server->Display().empty()) QFAIL("Xvfb did not start within 20 s");
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
       QSKIP("xprop is not installed (package x11-utils)");
   }
