@@ -12,6 +12,7 @@
 #include "common/user_interface.h"
 #include "install/wizard.h"
 #include "platform/sandbox/sandbox_machine.h"
+#include "wizard/application_identity.h"
 #include "wizard/controller_events.h"
 #include "wizard/wizard_window.h"
 
@@ -19,8 +20,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   std::setlocale(LC_ALL, "");
   QLocale::setDefault(QLocale::system());
-  QApplication::setApplicationName(QStringLiteral("Instalator"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Instalator"));
+  vq::gui::SetApplicationIdentity();
   // The program ends when the wizard says so (its window's Closed signal).
   QApplication::setQuitOnLastWindowClosed(false);
 

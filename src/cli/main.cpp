@@ -30,6 +30,31 @@ int RegionIndex(const std::string& name) {
   return 1;
 }
 
+constexpr const char* kRegionNames[] = {"USA", "Europe", "India", "Other"};
+
+// The group page lists the chosen region's groups only; when `name` is a
+// group of other regions, say which, with each region's group count.
+void ExplainOtherRegions(Wizard& wizard, const std::string& name) {
+  const int chosen = wizard.Form().account.region;
+  std::vector<std::string> holding;
+  std::string counts;
+  for (int region = 0; region < 4; ++region) {
+    wizard.rgRegionClick(region);
+    bool has = false;
+    for (const auto& row : wizard.Form().groups) has = has || row.caption == name;
+    if (has) holding.emplace_back(kRegionNames[region]);
+    counts += std::string(counts.empty() ? "" : ", ") + kRegionNames[region] + " " +
+              std::to_string(wizard.Form().groups.size());
+  }
+  wizard.rgRegionClick(chosen);
+  if (holding.empty()) return;
+  std::string regions;
+  for (const auto& region : holding) regions += (regions.empty() ? "" : ", ") + region;
+  std::cerr << "\"" << name << "\" is a group of --region " << regions
+            << "; the group page (and --groups all) shows the chosen region's groups only.\n"
+            << "groups per region: " << counts << "\n";
+}
+
 int Run(const std::vector<std::string>& args) {
   const CliOptions o = ParseCliOptions(args);
   if (!o.error.empty()) {
@@ -102,6 +127,7 @@ int Run(const std::vector<std::string>& args) {
       if (found < 0) {
         std::cerr << "no group \"" << name << "\" on this page; the groups are:\n";
         for (const auto& row : wizard.Form().groups) std::cerr << "  " << row.caption << "\n";
+        ExplainOtherRegions(wizard, name);
         return Finish(kExitUsage, "unknown group");
       }
       wizard.GroupRowSelected(found);

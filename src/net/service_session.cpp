@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -18,8 +19,11 @@ constexpr long kPumpIntervalMs = 50;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr const char* kUserAgent = "Vantiqo_Install/1.0";
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   const TransferHooks* hooks = nullptr;
+  Clock::time_point lastByte = Clock::now();  // last byte moved either way
   std::string* memory = nullptr;
   std::FILE* file = nullptr;
   bool writeFailed = false;
@@ -30,6 +34,7 @@ struct Transfer {
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
+  if (n > 0) t->lastByte = Clock::now();
   if (t->file != nullptr) {
     if (std::fwrite(data, 1, n, t->file) != n) {
       t->writeFailed = true;
@@ -50,6 +55,7 @@ int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
   }
   if (ulNow != t->sent && ulNow > 0) {
     t->sent = ulNow;
+    t->lastByte = Clock::now();
     if (h.onProgress) h.onProgress(TransferPhase::Sending, ulNow);
   }
   if (dlTotal > 0 && !t->receiveAnnounced) {
@@ -58,6 +64,7 @@ int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTo
   }
   if (dlNow != t->received && dlNow > 0) {
     t->received = dlNow;
+    t->lastByte = Clock::now();
     if (h.onProgress) h.onProgress(TransferPhase::Receiving, dlNow);
   }
   return ProgramClosing() ? 1 : 0;
@@ -187,15 +194,11 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-  if (request.readTimeoutMs > 0) {
-    // No byte for the whole period counts as a read time-out.
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, (request.readTimeoutMs + 999) / 1000);
-  }
   const auto proxy = ProxyFor(request.useProxy);
   if (proxy) {
     curl_easy_setopt(e, CURLOPT_PROXY, proxy_.host.c_str());
     curl_easy_setopt(e, CURLOPT_PROXYPORT, static_cast<long>(proxy_.Port()));
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");  // the user's proxy wins over no_proxy
   } else {
     curl_easy_setopt(e, CURLOPT_PROXY, "");  // ignore *_proxy variables too
   }
@@ -205,8 +208,14 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
 
+  // The read time-out counts from the last byte moved, as a blocking read
+  // would; curl's low-speed check averages over seconds and lets a late
+  // answer through.
+  const auto readTimeout = std::chrono::milliseconds(request.readTimeoutMs);
+  transfer.lastByte = Clock::now();
   curl_multi_add_handle(multi.get(), e);
   CURLcode code = CURLE_OK;
+  bool timedOut = false;
   bool done = false;
   while (!done) {
     int running = 0;
@@ -222,6 +231,11 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
       }
     }
     if (done) break;
+    if (request.readTimeoutMs > 0 && Clock::now() - transfer.lastByte >= readTimeout) {
+      timedOut = true;
+      code = CURLE_OPERATION_TIMEDOUT;
+      break;
+    }
     curl_multi_poll(multi.get(), nullptr, 0, kPumpIntervalMs, nullptr);
     const bool keepGoing = hooks.pump ? hooks.pump() : true;
     if (!keepGoing || ProgramClosing()) {
@@ -234,10 +248,13 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
 
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
   char* type = nullptr;
-  if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr) result.contentType = type;
+  if (curl_easy_getinfo(e, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type != nullptr)
+    result.contentType = type;
   if (code == CURLE_ABORTED_BY_CALLBACK) result.aborted = true;
   if (result.aborted) {
     result.error = "the program is closing";
+  } else if (timedOut) {
+    result.error = "Read timed out: no data for " + std::to_string(request.readTimeoutMs) + " ms";
   } else if (code != CURLE_OK) {
     result.error = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
   } else if (transfer.writeFailed) {

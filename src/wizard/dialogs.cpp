@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <QTextBrowser>
 
+#include "wizard/design_fonts.h"
 #include "wizard/gradient.h"
 #include "wizard/pictures.h"
 
@@ -17,6 +18,16 @@ namespace {
 // A tool window with its own close box and nothing else in the frame.
 constexpr Qt::WindowFlags kToolWithClose =
     Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+
+// A group box's caption stands this far in from each side.
+constexpr int kGroupCaptionMargin = 8;
+constexpr int kNewIconLeft = 544;
+
+// The small windows use the design's default font, as the wizard does.
+void UseDesignFont(QWidget* window) {
+  LoadDesignFonts();
+  window->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+}
 
 QTextBrowser* MakeTextView(QWidget* parent, const QString& html) {
   auto* view = new QTextBrowser(parent);
@@ -33,6 +44,7 @@ QTextBrowser* MakeTextView(QWidget* parent, const QString& html) {
 LicenceDialog::LicenceDialog(QWidget* parent) : QDialog(parent, kToolWithClose) {
   setObjectName(QStringLiteral("TForm2"));
   setWindowTitle(QStringLiteral("EULA"));
+  UseDesignFont(this);
   setModal(true);
   setFixedSize(648, 596);
 
@@ -42,6 +54,7 @@ LicenceDialog::LicenceDialog(QWidget* parent) : QDialog(parent, kToolWithClose) 
   auto* group = new QGroupBox(QStringLiteral("I understand and accept this Licence Agreement"), this);
   group->setObjectName(QStringLiteral("GroupBox1"));
   group->setGeometry(192, 528, 257, 57);
+  FitFontToWidth(group, group->title(), group->width() - 2 * kGroupCaptionMargin);
   accept_ = new QRadioButton(QStringLiteral("Yes"), group);
   accept_->setObjectName(QStringLiteral("Accept"));
   accept_->move(16, 17);
@@ -78,6 +91,7 @@ bool LicenceDialog::Run() {
 PrivacyDialog::PrivacyDialog(QWidget* parent) : QDialog(parent, kToolWithClose) {
   setObjectName(QStringLiteral("TfrmOsobowe"));
   setWindowTitle(QStringLiteral("Privacy policy"));
+  UseDesignFont(this);
   setModal(true);
   resize(572, 572);
   setMinimumSize(300, 200);
@@ -115,6 +129,7 @@ void PrivacyDialog::resizeEvent(QResizeEvent* event) {
 UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent, kToolWithClose) {
   setObjectName(QStringLiteral("TfrmUpdate"));
   setWindowTitle(QStringLiteral("Aktualizacja"));
+  UseDesignFont(this);
   setModal(true);
   setFixedSize(676, 351);
 
@@ -142,6 +157,11 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent, kToolWithClose) {
       {"Label6", "Nowy, znacznie szybszy aktualizator danych", 27, 220, false},
       {"Label7", "UWAGA, program uruchamiamy nową ikoną, taką jak obrazku:", 27, 282, true},
   };
+  auto* icon = new QLabel(this);
+  icon->setObjectName(QStringLiteral("Image1"));
+  icon->setPixmap(NewProgramIcon());
+  icon->setGeometry(kNewIconLeft, 185, 124, 116);
+
   for (const auto& line : lines) {
     auto* label = new QLabel(QString::fromUtf8(line.text), this);
     label->setObjectName(QString::fromLatin1(line.name));
@@ -149,12 +169,12 @@ UpdateDialog::UpdateDialog(QWidget* parent) : QDialog(parent, kToolWithClose) {
     label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     label->adjustSize();
     label->move(line.left, line.top);
+    // A line beside the icon ends before it, the others at the window's edge.
+    const bool besideIcon = label->geometry().bottom() >= icon->geometry().top() &&
+                            label->geometry().top() <= icon->geometry().bottom();
+    FitFontToWidth(label, label->text(), (besideIcon ? kNewIconLeft : width()) - line.left);
+    label->adjustSize();
   }
-
-  auto* icon = new QLabel(this);
-  icon->setObjectName(QStringLiteral("Image1"));
-  icon->setPixmap(NewProgramIcon());
-  icon->setGeometry(544, 185, 124, 116);
 
   close_ = new QPushButton(QStringLiteral("Zamknij"), this);
   close_->setObjectName(QStringLiteral("Button1"));

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -29,9 +30,11 @@
 #include <mutex>
 
 #include "common/user_interface.h"
+#include "wizard/design_fonts.h"
 #include "wizard/dialogs.h"
 #include "wizard/gradient.h"
 #include "wizard/pictures.h"
+#include "wizard/window_frame.h"
 
 namespace vq::gui {
 
@@ -98,6 +101,23 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
   widget->setPalette(palette);
 }
 
+// Every status a row of the download list can show.
+const char* const kDownloadStatuses[] = {"waiting...", "Downloading...", "Downloading", "Decompressing...",
+                                         "Finished"};
+constexpr int kStatusColumn = 2;  // after the picture and the name
+constexpr int kCurrencyRows = 12;
+
+// A drop-down list that scrolls after a number of rows, as a Windows combo
+// box does: styles that open the list as a menu (Fusion) show every item.
+class ScrollingComboStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* answer) const override {
+    if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, answer);
+  }
+};
+
 constexpr int kFrameBorder = 3;
 constexpr int kCaptionHeight = 22;
 constexpr int kPictureRole = Qt::UserRole;
@@ -107,6 +127,7 @@ constexpr int kCaptionRole = Qt::UserRole + 1;
 
 WizardWindow::WizardWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  LoadDesignFonts();
   Build();
   licence_ = new LicenceDialog(this);
   privacy_ = new PrivacyDialog(this);
@@ -202,6 +223,10 @@ QWidget* WizardWindow::MakeControl(const ControlSpec& design) {
       if (name == QLatin1String("cbCUR")) {
         for (const auto& item : CurrencyItems()) box->addItem(QString::fromStdString(item));
         box->setCurrentIndex(0);
+        auto* style = new ScrollingComboStyle;
+        style->setParent(box);
+        box->setStyle(style);
+        box->setMaxVisibleItems(kCurrencyRows);
       }
       connect(box, &QComboBox::activated, this, [this, box](int index) {
         if (events_ && index >= 0) events_->CurrencyChosen(box->itemText(index).toStdString());
@@ -284,6 +309,7 @@ QWidget* WizardWindow::MakeControl(const ControlSpec& design) {
   if (design.tooltip && *design.tooltip) widget->setToolTip(QString::fromUtf8(design.tooltip));
   if (widget->font() != font && design.kind != ControlKind::Label && design.kind != ControlKind::LinkLabel)
     widget->setFont(font);
+  if (name == QLatin1String("Pobieram")) FitDownloadStatuses(static_cast<QTreeWidget*>(widget));
   if (design.width > 0 && design.height > 0) {
     widget->setGeometry(design.left, design.top, design.width, design.height);
   } else {
@@ -320,6 +346,14 @@ QTreeWidget* WizardWindow::MakeList(const char* name, const std::vector<std::pai
     if (events_) events_->ListClicked(listName, list->indexOfTopLevelItem(item));
   });
   return list;
+}
+
+// Every status shows whole in its column; a smaller font only when the
+// design's does not fit.
+void WizardWindow::FitDownloadStatuses(QTreeWidget* list) {
+  const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+  const int room = list->columnWidth(kStatusColumn) - 2 * margin;
+  for (const char* status : kDownloadStatuses) FitFontToWidth(list, QString::fromLatin1(status), room);
 }
 
 QWidget* WizardWindow::Control(std::string_view name) const {
@@ -644,6 +678,8 @@ void WizardWindow::resizeEvent(QResizeEvent* event) {
 // tool-window frame.
 void WizardWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The native window exists and is not mapped yet: the frame hints go first.
+  OfferMoveOnly(this);
   if (frameFitted_) return;
   frameFitted_ = true;
   // A frame thinner than a tool window's (offscreen has a 2-pixel one and no

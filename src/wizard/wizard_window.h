@@ -110,6 +110,7 @@ class WizardWindow : public QWidget, public WizardView {
   void Build();
   QWidget* MakeControl(const ControlSpec& design);
   QTreeWidget* MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns);
+  static void FitDownloadStatuses(QTreeWidget* list);
   void FillRow(QTreeWidget* list, int index, const ListRow& row);
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);

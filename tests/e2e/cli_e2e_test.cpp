@@ -266,5 +266,25 @@ TEST_F(CliEndToEnd, ArchivesClaimingHugeSizesFailTheirUnpackWithinNormalMemory) 
       << runLog;
 }
 
+// --groups all ticks the chosen region's groups; a group of another region is
+// refused with the regions that hold it and each region's group count (tiny
+// data set: one US, one India and four other groups besides the mandatory one).
+TEST_F(CliEndToEnd, AGroupOfAnotherRegionNamesTheRegionsAndTheirCounts) {
+  const CliResult r = Run("--email jan@example.com --accept-licence --region USA --groups IN_Fund_01");
+  EXPECT_EQ(r.status, 64) << r.output;
+  EXPECT_NE(r.output.find("no group \"IN_Fund_01\" on this page; the groups are:\n  US_Fund_01\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\"IN_Fund_01\" is a group of --region India, Other;"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("groups per region: USA 1, Europe 4, India 1, Other 6\n"), std::string::npos)
+      << r.output;
+
+  // A name no region holds gets the plain refusal.
+  const CliResult unknown = Run("--email jan@example.com --accept-licence --region USA --groups Nope");
+  EXPECT_EQ(unknown.status, 64) << unknown.output;
+  EXPECT_EQ(unknown.output.find("groups per region"), std::string::npos) << unknown.output;
+}
+
 }  // namespace
 }  // namespace vq::test

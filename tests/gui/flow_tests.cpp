@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -373,7 +374,16 @@ class FlowTests : public QObject {
     QVERIFY(!LaunchLog().contains(QStringLiteral("vantiqo.exe"), Qt::CaseInsensitive));
   }
 
+  // A close request from outside (the window manager's close button, Alt+F4,
+  // logging off) ends the run as "Cancel" does.
+  void cancelInASlowDownloadEndsCleanly_data() {
+    QTest::addColumn<bool>("closeRequest");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("closeRequest") << true;
+  }
+
   void cancelInASlowDownloadEndsCleanly() {
+    QFETCH(bool, closeRequest);
     ToGroupPage();
     // Slow enough to cancel in the middle; short enough for the service to stop afterwards.
     service_->SetFaults("data delay * 8000\nindex delay * 8000\ndatelist delay * 8000\n");
@@ -388,7 +398,10 @@ class FlowTests : public QObject {
     };
     QTRY_VERIFY_WITH_TIMEOUT(started(), 10000);
     QTest::qWait(300);
-    QTest::mouseClick(W("ExitButton"), Qt::LeftButton);
+    if (closeRequest)
+      window_->windowHandle()->close();  // as the platform delivers it
+    else
+      QTest::mouseClick(W("ExitButton"), Qt::LeftButton);
     QVERIFY(window_->Closing());
     QCOMPARE(closed, 1);
     QVERIFY(vq::ProgramClosing());

@@ -1,6 +1,8 @@
 // The wizard window as a WizardView, driven directly (no controller).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -19,6 +23,7 @@
 #include "common/user_interface.h"
 #include "gui_test_support.h"
 #include "install/controls.h"
+#include "wizard/design_fonts.h"
 #include "wizard/dialogs.h"
 #include "wizard/gradient.h"
 #include "wizard/wizard_window.h"
@@ -322,6 +327,122 @@ class ViewTests : public QObject {
     QCOMPARE(QColor(image.pixel(670, 350)), QColor(0, 0, 254));
     AnswerNextModal([notice](QWidget*) { notice->CloseButton()->click(); });
     window_->ShowUpdateNotice();
+  }
+
+  // Only a text that overruns gets a smaller font, and only as small as needed.
+  void fittingLowersTheFontOnlyWhereTheTextOverruns_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("fits already") << QStringLiteral("Zmiany:") << 300 << true << false;
+    QTest::newRow("overruns") << QStringLiteral("Nowy, znacznie szybszy aktualizator danych") << 300 << true
+                              << true;
+    QTest::newRow("cannot fit") << QStringLiteral("Nowy, znacznie szybszy aktualizator danych") << 20 << false
+                                << false;
+  }
+
+  void fittingLowersTheFontOnlyWhereTheTextOverruns() {
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(bool, fits);
+    QFETCH(bool, smaller);
+    QLabel label(text);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(21);
+    label.setFont(font);
+    QCOMPARE(vq::gui::FitFontToWidth(&label, text, width), fits);
+    const QFontMetrics metrics(label.font());
+    if (fits) QVERIFY(metrics.horizontalAdvance(text) <= width);
+    QCOMPARE(QFontInfo(label.font()).pixelSize() < 21, smaller);
+    if (smaller) {
+      QFont oneLarger = label.font();
+      oneLarger.setPixelSize(QFontInfo(label.font()).pixelSize() + 1);
+      QVERIFY(QFontMetrics(oneLarger).horizontalAdvance(text) > width);
+    }
+  }
+
+  // The whole caption shows inside the box, within the caption's margins.
+  void licenceCaptionShowsWhole() {
+    auto* group = window_->Licence()->findChild<QGroupBox*>(QStringLiteral("GroupBox1"));
+    QCOMPARE(group->title(), QStringLiteral("I understand and accept this Licence Agreement"));
+    QCOMPARE(group->geometry(), QRect(192, 528, 257, 57));
+    const int captionMargin = 8;
+    QVERIFY2(
+        QFontMetrics(group->font()).horizontalAdvance(group->title()) <= group->width() - 2 * captionMargin,
+        qPrintable(QFontInfo(group->font()).family()));
+  }
+
+  // Every text ends before its neighbour: the lines beside the new icon
+  // before the icon, the others before the window's edge; no control moved.
+  void updateNoticeTextsEndBeforeTheirNeighbours() {
+    auto* notice = window_->UpdateNotice();
+    auto* icon = notice->findChild<QLabel*>(QStringLiteral("Image1"));
+    QCOMPARE(icon->geometry(), QRect(544, 185, 124, 116));
+    const struct {
+      const char* name;
+      QPoint place;
+    } lines[] = {{"Label1", {11, 96}},  {"Label2", {11, 127}}, {"Label3", {27, 158}},
+                 {"Label4", {27, 189}}, {"Label6", {27, 220}}, {"Label7", {27, 282}}};
+    for (const auto& line : lines) {
+      auto* label = notice->findChild<QLabel*>(QLatin1String(line.name));
+      QVERIFY2(label, line.name);
+      QCOMPARE(label->pos(), line.place);
+      const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
+      QVERIFY2(label->width() >= textWidth, line.name);
+      const bool besideIcon =
+          label->y() + label->height() > icon->y() && label->y() < icon->y() + icon->height();
+      const int end = label->x() + textWidth;
+      QVERIFY2(end <= (besideIcon ? icon->x() : notice->width()),
+               qPrintable(QStringLiteral("%1 ends at %2").arg(QLatin1String(line.name)).arg(end)));
+    }
+  }
+
+  // "Decompressing..." and the other statuses show whole in the 100-pixel column.
+  void downloadStatusesShowWhole() {
+    auto* list = qobject_cast<QTreeWidget*>(window_->Control("Pobieram"));
+    QCOMPARE(list->columnWidth(2), 100);
+    window_->PlaceAt("Pobieram", 95, 71, 506, 147);
+    list->show();
+    window_->ShowCentred();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    for (const char* status :
+         {"waiting...", "Downloading...", "Downloading", "Decompressing...", "Finished"}) {
+      window_->ListReset("Pobieram", {vq::ListRow{"vantiqo.zip", {"vantiqo.zip", status}, 3}});
+      QStyleOptionViewItem option;
+      option.initFrom(list->viewport());
+      option.rect = list->visualRect(list->model()->index(0, 2));
+      option.font = list->font();
+      option.fontMetrics = QFontMetrics(list->font());
+      option.text = QString::fromLatin1(status);
+      option.features = QStyleOptionViewItem::HasDisplay;
+      option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+      option.widget = list;
+      const QRect textRect = list->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, list);
+      QCOMPARE(list->topLevelItem(0)->text(2), QString::fromLatin1(status));
+      QVERIFY2(option.fontMetrics.horizontalAdvance(option.text) <= textRect.width() - 2 * margin, status);
+    }
+  }
+
+  // The currency list opens 12 rows high and scrolls, whatever the style.
+  void currencyListOpensTwelveRowsHigh() {
+    auto* box = qobject_cast<QComboBox*>(window_->Control("cbCUR"));
+    QCOMPARE(box->count(), 39);
+    window_->ShowCentred();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const int rowHeight = view->visualRect(view->model()->index(0, 0)).height();
+    QVERIFY(rowHeight > 0);
+    const int first = view->indexAt(QPoint(1, 1)).row();
+    int last = view->indexAt(QPoint(1, view->viewport()->height() - 1)).row();
+    if (last < 0) last = view->model()->rowCount() - 1;
+    QVERIFY2(last - first + 1 <= 12, qPrintable(QStringLiteral("%1 rows in view").arg(last - first + 1)));
+    QVERIFY(view->window()->height() <= 13 * rowHeight);
+    QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    box->hidePopup();
   }
 
   void gradientBandsRoundHalvesToEven_data() {

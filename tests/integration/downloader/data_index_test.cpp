@@ -72,6 +72,19 @@ TEST_F(DataIndexTest, AnswerWithoutEndLeavesIndeksUnchanged) {
   EXPECT_TRUE(Logged("EXCEPT Line 1012: "));
 }
 
+// 10 s without a byte ends the downloader's request too.
+TEST_F(DataIndexTest, IndexLaterThanTheReadTimeOutIsRefused) {
+  service_.SetFaults("index delay 1 11500\n");
+  std::vector<std::string> summary;
+  EXPECT_FALSE(PobierzIdxFull(*ctx_, "Akcje", summary));
+  EXPECT_EQ(Count("Akcje"), 0);
+  EXPECT_TRUE(Logged("EXCEPT Line 1012: "));
+
+  service_.SetFaults("index delay 1 9000\n");
+  EXPECT_TRUE(PobierzIdxFull(*ctx_, "Akcje", summary));
+  EXPECT_GT(Count("Akcje"), 0);
+}
+
 TEST_F(DataIndexTest, StoreBuiltFromTheServiceArchive) {
   std::string archive;
   ASSERT_TRUE(DownloadToMemory(*ctx_, {{"a", "1"}, {"FILE", "full"}, {"DIR", "Akcje"}, {"c", "c"}},

@@ -17,13 +17,15 @@ class Catalogue : public ServiceFixture {};
 TEST_F(Catalogue, TinyCatalogueRebuildsLstGrp) {
   Store();
   ASSERT_TRUE(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"));
-  EXPECT_EQ(Query("SELECT Name, G3, G6, WL, NI, NP, NZ, OnSRV FROM LstGrp WHERE Name IN ('US_Fund_01', 'Waluty') "
-                  "ORDER BY Name"),
-            "US_Fund_01|US Equity Funds 1 (US)|0||1|1|1|1\n"
-            "Waluty|Kursy walut|1|1|1|1|1|1\n");
+  EXPECT_EQ(
+      Query("SELECT Name, G3, G6, WL, NI, NP, NZ, OnSRV FROM LstGrp WHERE Name IN ('US_Fund_01', 'Waluty') "
+            "ORDER BY Name"),
+      "US_Fund_01|US Equity Funds 1 (US)|0||1|1|1|1\n"
+      "Waluty|Kursy walut|1|1|1|1|1|1\n");
   EXPECT_EQ(Query("SELECT G3 FROM LstGrp WHERE Name = 'PL_Fund_01'"), "Fundusze dłużne 1\n");
-  for (const char* line : {"PobierzLstInw", "sprawdzona baza", "MD5 - OK (PobierzLstInw) ", "Przepisalem STR do tablicy",
-                           "Przerabiam : US_Fund_01", "Nowa Inwestycja : US_Fund_01", "Po petli"}) {
+  for (const char* line :
+       {"PobierzLstInw", "sprawdzona baza", "MD5 - OK (PobierzLstInw) ", "Przepisalem STR do tablicy",
+        "Przerabiam : US_Fund_01", "Nowa Inwestycja : US_Fund_01", "Po petli"}) {
     EXPECT_TRUE(LogHas(line)) << line;
   }
   EXPECT_EQ(ui_.Calls().back(), "refill");
@@ -53,13 +55,40 @@ TEST_F(Catalogue, FaultsOfTheAnswer) {
     EXPECT_EQ(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"), c.result) << c.faults;
     EXPECT_EQ(Requests("catalogue").size() - before, c.requests) << c.faults;
     const auto calls = ui_.Calls();
-    EXPECT_EQ(std::find(calls.begin() + static_cast<long>(refills), calls.end(), "refill") != calls.end(), c.refilled)
+    EXPECT_EQ(std::find(calls.begin() + static_cast<long>(refills), calls.end(), "refill") != calls.end(),
+              c.refilled)
         << c.faults;
     if (!c.result || std::string(c.faults).find("msg") != std::string::npos) {
       EXPECT_EQ(Query("SELECT count(*) FROM LstGrp"), "0\n") << c.faults;  // emptied, nothing merged
     }
   }
 }
+
+// The read time-out is 10 s of silence: a 9 s answer is taken, an 11.5 s one
+// is given up after 10 s and the next attempt gets the answer.
+struct ReadTimeOutCase {
+  int delayMs;
+  std::size_t requests;
+  friend void PrintTo(const ReadTimeOutCase& c, std::ostream* out) { *out << c.delayMs << " ms"; }
+};
+
+class CatalogueReadTimeOut : public Catalogue, public ::testing::WithParamInterface<ReadTimeOutCase> {};
+
+TEST_P(CatalogueReadTimeOut, AnswerLaterThanTenSecondsIsRetried) {
+  Store();
+  service_->SetFaults("catalogue delay 1 " + std::to_string(GetParam().delayMs) + "\n");
+  ASSERT_TRUE(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"));
+  // A refused request reaches the record only when its late answer leaves.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (Requests("catalogue").size() < GetParam().requests && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Requests("catalogue").size(), GetParam().requests);
+  EXPECT_GT(std::stoi(Query("SELECT count(*) FROM LstGrp")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, CatalogueReadTimeOut,
+                         ::testing::Values(ReadTimeOutCase{9000, 1}, ReadTimeOutCase{11500, 2}),
+                         [](const auto& info) { return std::to_string(info.param.delayMs) + "ms"; });
 
 TEST_F(Catalogue, ASlowAnswerKeepsTheWindowAliveAndClosingEndsTheAttempts) {
   Store();
@@ -91,7 +120,8 @@ class CraftedCatalogue : public ServiceFixture {
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    crafted_ = std::make_unique<ServiceSession>("127.0.0.1:" + std::to_string(port_), ProxySettings{}, cookies_);
+    crafted_ =
+        std::make_unique<ServiceSession>("127.0.0.1:" + std::to_string(port_), ProxySettings{}, cookies_);
   }
   ~CraftedCatalogue() override {
     server_.stop();
@@ -105,16 +135,17 @@ class CraftedCatalogue : public ServiceFixture {
   std::unique_ptr<ServiceSession> crafted_;
 };
 
-std::string Row(const std::string& lp, const std::string& name, const std::string& chngDt, const std::string& g3,
-                const std::string& g6) {
-  return lp + ";" + name + ";" + chngDt + ";10:00:00;2019-12-31;11:00:00;5;G1;G2;" + g3 + ";G4;G5;" + g6 + ";;A;";
+std::string Row(const std::string& lp, const std::string& name, const std::string& chngDt,
+                const std::string& g3, const std::string& g6) {
+  return lp + ";" + name + ";" + chngDt + ";10:00:00;2019-12-31;11:00:00;5;G1;G2;" + g3 + ";G4;G5;" + g6 +
+         ";;A;";
 }
 
 TEST_F(CraftedCatalogue, DuplicatesQuotesMandatoryRowsAndAFinalRowWithoutLineEnd) {
   Serve("header;\n\r" + Row("1", "Dup", "2019-12-30", "First (US)", "0") + "\n\r" +
-        Row("2", "Dup", "2019-12-31", "Second (US)", "0") + "\n\r" + Row("3", "Say \"hi\"", "2019-12-31", "Q", "0") +
-        "\n\r" + Row("4", "Must", "2019-12-31", "M", "1") + "\n\r" + Row("5", "Tail", "2019-12-31", "T", "0") +
-        "\n\r6;Short;");
+        Row("2", "Dup", "2019-12-31", "Second (US)", "0") + "\n\r" +
+        Row("3", "Say \"hi\"", "2019-12-31", "Q", "0") + "\n\r" + Row("4", "Must", "2019-12-31", "M", "1") +
+        "\n\r" + Row("5", "Tail", "2019-12-31", "T", "0") + "\n\r6;Short;");
   Store();
   ASSERT_TRUE(FetchGroupCatalogue(CraftedContext(), Store(), "C:\\ProgramData\\vantiqo\\"));
   EXPECT_EQ(Query("SELECT Name, Lp, G3, ChngDT, WL FROM LstGrp ORDER BY Lp"),

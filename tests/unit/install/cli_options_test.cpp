@@ -23,5 +23,15 @@ TEST(CliOptions, ModesOptionsAndUsageErrors) {
   EXPECT_EQ(ParseCliOptions({"x", "UNINSTALL"}).error, "unknown option x");
 }
 
+TEST(CliOptions, UsageSaysGroupsAllIsTheChosenRegionsGroups) {
+  const std::string usage = CliUsage();
+  const auto groups = usage.find("--groups all|none|NAME[,NAME...]");
+  ASSERT_NE(groups, std::string::npos);
+  const std::string entry = usage.substr(groups, usage.find("--install-dir") - groups);
+  EXPECT_NE(entry.find("every group"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("of the chosen --region"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("whole catalogue"), std::string::npos) << entry;
+}
+
 }  // namespace
 }  // namespace vq

@@ -6,8 +6,11 @@
 #include <zip.h>
 
 #include <atomic>
-#include <fstream>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "net/cookie_store.h"
@@ -77,23 +80,23 @@ TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
   std::vector<std::string> names;
   httplib::Headers seen;
   std::string fileContent, fileName;
-  srv_.server.Post("/Mody/VQ/LstFilesUTF.php",
-                   [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
-                     seen = req.headers;
-                     std::string current;
-                     read(
-                         [&](const httplib::MultipartFormData& part) {
-                           names.push_back(part.name);
-                           current = part.name;
-                           if (part.name == "plik") fileName = part.filename;
-                           return true;
-                         },
-                         [&](const char* data, size_t n) {
-                           if (current == "plik") fileContent.append(data, n);
-                           return true;
-                         });
-                     res.set_content("answer", "text/plain");
-                   });
+  srv_.server.Post("/Mody/VQ/LstFilesUTF.php", [&](const httplib::Request& req, httplib::Response& res,
+                                                   const httplib::ContentReader& read) {
+    seen = req.headers;
+    std::string current;
+    read(
+        [&](const httplib::MultipartFormData& part) {
+          names.push_back(part.name);
+          current = part.name;
+          if (part.name == "plik") fileName = part.filename;
+          return true;
+        },
+        [&](const char* data, size_t n) {
+          if (current == "plik") fileContent.append(data, n);
+          return true;
+        });
+    res.set_content("answer", "text/plain");
+  });
   srv_.Start();
   ServiceSession session(srv_.Host(), {}, cookies_);
   EXPECT_EQ(NET_PobierzForm(session, "/Mody/VQ/LstFilesUTF.php", {{"Beta", "0"}, {"c", "c"}}, false, &ui_),
@@ -128,7 +131,9 @@ TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) 
   ServiceSession first(srv_.Host(), {}, cookies_);
   ServiceSession second(srv_.Host(), {}, cookies_);  // e.g. the downloader's own
   EXPECT_EQ(NET_PobierzForm(first, "/login", {{"c", "c"}}, false, nullptr), "ok");
-  std::thread other([&] { EXPECT_EQ(NET_PobierzForm(second, "/later", {{"c", "c"}}, false, nullptr), "ok"); });
+  std::thread other([&] {
+    EXPECT_EQ(NET_PobierzForm(second, "/later", {{"c", "c"}}, false, nullptr), "ok");
+  });
   other.join();
   EXPECT_EQ(cookieSeen, "PHPSESSID=abc123");
   ASSERT_EQ(cookies_.Cookies().size(), 1u);
@@ -136,7 +141,8 @@ TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) 
 
 TEST_F(ServiceSessionTest, FailuresBecomeTheOperationsFailureTexts) {
   srv_.server.Post("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
-  srv_.server.Post("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+  srv_.server.Post(
+      "/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
   srv_.Start();
   ServiceSession session(srv_.Host(), {}, cookies_);
   EXPECT_EQ(NET_PobierzForm(session, "/busy", {}, false, nullptr).rfind("ERR : ", 0), 0u);
@@ -214,6 +220,78 @@ TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
   EXPECT_EQ(off.ProxyFor(true), std::nullopt);
   EXPECT_EQ(NET_PobierzForm(off, "/via", {{"c", "c"}}, false, nullptr), "proxied");
   EXPECT_EQ(target, "/via");
+}
+
+// The read time-out bounds the silence between bytes, not the whole answer:
+// a byte every 3 s keeps a 12 s answer alive.
+TEST_F(ServiceSessionTest, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
+  srv_.server.Post("/trickle", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset > 0) std::this_thread::sleep_for(std::chrono::seconds(3));
+      if (offset < 4) {
+        sink.write("x", 1);
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(session, "/trickle", {{"c", "c"}}, false, nullptr), "xxxx");
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvironmentGuard() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The user's proxy carries every request whatever no_proxy says; without it
+// the environment's proxies are not used either.
+TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
+  std::vector<std::string> targets;
+  std::mutex mutex;
+  srv_.server.Post(R"((http://[^/]+)?/(via|file))", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::lock_guard lock(mutex);
+    targets.push_back(req.target);
+    res.set_content("proxied", "text/plain");
+  });
+  srv_.Start();
+  { std::ofstream(dir_ / "reg.db") << "x"; }
+  const FilePart part{"plik", dir_ / "reg.db"};
+  for (const char* noProxy : {"no_proxy", "NO_PROXY"}) {
+    const EnvironmentGuard bypass(noProxy, "*");
+    targets.clear();
+    ServiceSession viaProxy("service.invalid", ProxySettings{true, "127.0.0.1", std::to_string(srv_.port)},
+                            cookies_);
+    EXPECT_EQ(NET_PobierzForm(viaProxy, "/via", {{"c", "c"}}, false, nullptr), "proxied") << noProxy;
+    EXPECT_EQ(DownloadToFile(viaProxy, "/file", {{"c", "c"}}, dir_ / "f.zip", true, false, nullptr), "1")
+        << noProxy;
+    EXPECT_EQ(WyslijRequest(viaProxy, "/via", {}, part, 1250, nullptr), "proxied") << noProxy;
+    EXPECT_EQ(targets, (std::vector<std::string>{"http://service.invalid/via", "http://service.invalid/file",
+                                                 "http://service.invalid/via"}))
+        << noProxy;
+  }
+
+  const EnvironmentGuard envProxy("http_proxy", "http://127.0.0.1:1");
+  targets.clear();
+  ServiceSession off(srv_.Host(), ProxySettings{false, "", ""}, cookies_);
+  EXPECT_EQ(NET_PobierzForm(off, "/via", {{"c", "c"}}, false, nullptr), "proxied");
+  EXPECT_EQ(targets, std::vector<std::string>{"/via"});
 }
 
 TEST_F(ServiceSessionTest, PackedAnswerAndDeclaredCharset) {

@@ -1,0 +1,9 @@
+#include "wizard/application_identity.h"
+
+#include <QGuiApplication>
+
+namespace vq::gui {
+
+void SetApplicationIdentity() { QGuiApplication::setApplicationName(QStringLiteral("Instalator")); }
+
+}  // namespace vq::gui
