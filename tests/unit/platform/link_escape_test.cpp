@@ -34,6 +34,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& dir) {
   return out;
 }
 
+// A file outside the root that only this folder's links name, so that one
+// operation's escape cannot turn the next one's dangling link into an existing one.
+std::string Pwned(const fs::path& folder) { return "pwned-" + folder.filename().string() + ".txt"; }
+
 // C:\<folder's name>\<rest>.
 std::string Win(const fs::path& folder, const std::string& rest) {
   return "C:\\" + folder.filename().string() + "\\" + rest;
@@ -51,20 +55,20 @@ std::vector<LinkShape> Shapes() {
   return {
       {"dangling absolute",
        [](test::TempMachine& m, const fs::path& folder) {
-         fs::create_symlink(m.Outside() / "pwned.txt", folder / "link");
+         fs::create_symlink(m.Outside() / Pwned(folder), folder / "link");
          return Win(folder, "link");
        },
        true, true},
       {"dangling relative climbing out",
        [](test::TempMachine&, const fs::path& folder) {
-         fs::create_symlink("../../../outside/pwned.txt",
+         fs::create_symlink("../../../outside/" + Pwned(folder),
                             folder / "link");  // P -> drive_c -> root -> outside
          return Win(folder, "link");
        },
        true, true},
       {"dangling absolute in a missing outside folder",
        [](test::TempMachine& m, const fs::path& folder) {
-         fs::create_symlink(m.Outside() / "new" / "pwned.txt", folder / "link");
+         fs::create_symlink(m.Outside() / "new" / Pwned(folder), folder / "link");
          return Win(folder, "link");
        },
        true, true},
@@ -83,20 +87,20 @@ std::vector<LinkShape> Shapes() {
       {"folder outside, then a missing file",
        [](test::TempMachine& m, const fs::path& folder) {
          fs::create_directory_symlink(m.Outside(), folder / "dir");
-         return Win(folder, "DIR\\pwned.txt");
+         return Win(folder, "DIR\\" + Pwned(folder));
        },
        true, false},
       {"chain of links, the last dangling outside",
        [](test::TempMachine& m, const fs::path& folder) {
          fs::create_symlink("hop1", folder / "link");
          fs::create_symlink("../" + folder.filename().string() + "/hop2", folder / "hop1");
-         fs::create_symlink(m.Outside() / "pwned.txt", folder / "hop2");
+         fs::create_symlink(m.Outside() / Pwned(folder), folder / "hop2");
          return Win(folder, "link");
        },
        true, true},
       {"link through the root back in and out again",
        [](test::TempMachine& m, const fs::path& folder) {
-         fs::create_symlink(m->Root() / "drive_c" / ".." / ".." / "outside" / "pwned.txt", folder / "link");
+         fs::create_symlink(m->Root() / "drive_c" / ".." / ".." / "outside" / Pwned(folder), folder / "link");
          return Win(folder, "link");
        },
        true, true},
