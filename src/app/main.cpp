@@ -36,12 +36,15 @@ int main(int argc, char** argv) {
 
   // The window, then the licence, update notice and privacy windows it owns.
   vq::gui::WizardWindow window;
-  window.SetHostPathMapper([&machine](const std::filesystem::path& host) { return machine->WindowsPathOf(host); },
-                           machine->HostPath("C:\\"));
   vq::Wizard wizard(*machine, vq::Settings::FromEnvironment(), window, std::move(arguments));
+  if (!vq::ClaimInstallerInstance(*machine, wizard)) return 1;
+  window.SetHostPathMapper(
+      [&machine](const std::filesystem::path& host) { return machine->WindowsPathOf(host); },
+      machine->HostPath("C:\\"));
   vq::gui::ControllerEvents events(wizard);
   window.SetEvents(&events);
-  QObject::connect(&window, &vq::gui::WizardWindow::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+  QObject::connect(&window, &vq::gui::WizardWindow::Closed, &app, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
 
   int result = 0;
   if (vq::gui::RunFormCreate(wizard, window) == vq::StartOutcome::Wizard && !window.Closing()) {

@@ -64,7 +64,10 @@ std::string CliUsage() {
          "  --repair | --uninstall [--yes] | --service\n"
          "  --machine DIR                  sandbox machine root (VANTIQO_MACHINE)\n"
          "  --service-host HOST[:PORT]     web service (VANTIQO_SERVICE_HOST)\n"
-         "  --verbose                      echo the installation log\n";
+         "  --verbose                      echo the installation log\n"
+         "exit status: 0 done, 1 input check failed, 2 licence not accepted, 3 registration failed,\n"
+         "  4 installation unsuccessful, 5 stopped, 6 a newer release is installed,\n"
+         "  7 another installation is running on this machine, 64 usage error\n";
 }
 
 }  // namespace vq

@@ -7,10 +7,11 @@
 namespace vq {
 
 struct CliOptions {
-  std::optional<std::string> email, retype, currency, region, groups, installDir, proxy, machineRoot, serviceHost;
+  std::optional<std::string> email, retype, currency, region, groups, installDir, proxy, machineRoot,
+      serviceHost;
   bool noDesktop = false, noStartMenu = false, noTaskbar = false;
   bool acceptLicence = false, start = false, yes = false, verbose = false;
-  std::string mode;  // "", "UNINSTALL", "SERVICE", "/Repair"
+  std::string mode;   // "", "UNINSTALL", "SERVICE", "/Repair"
   std::string error;  // a usage error, empty when the line parsed
 
   bool Advanced() const { return installDir || proxy || noDesktop || noStartMenu || noTaskbar; }
@@ -28,6 +29,7 @@ enum CliExit : int {
   kExitCatalogue = 4,
   kExitStopped = 5,
   kExitNewerRelease = 6,
+  kExitAnotherInstaller = 7,
   kExitUsage = 64,
 };
 

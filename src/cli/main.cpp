@@ -74,6 +74,9 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> wizardArgs;
   if (!o.mode.empty()) wizardArgs.push_back(o.mode);
   Wizard wizard(machine, settings, view, wizardArgs);
+  if (!ClaimInstallerInstance(machine, wizard)) {
+    return Finish(kExitAnotherInstaller, "another installation is running");
+  }
 
   if (wizard.FormCreate() == StartOutcome::Ended) {
     if (HasMessage(view, "newer-release")) return Finish(kExitNewerRelease, "a newer release is installed");

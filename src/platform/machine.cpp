@@ -3,8 +3,17 @@
 #include <cstdio>
 
 #include "common/text.h"
+#include "common/user_interface.h"
 
 namespace vq {
+
+bool ClaimInstallerInstance(Machine& machine, UserInterface& ui) {
+  if (machine.ClaimSingleInstance()) return true;
+  ui.ShowMessage("another-installation",
+                 "Another Vantiqo installation is running. Please wait until it has finished.",
+                 MessageKind::Error);
+  return false;
+}
 
 std::string VolumeSerialText(std::uint32_t serial) {
   char buf[16];

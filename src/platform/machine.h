@@ -9,6 +9,9 @@
 //   services) compare without regard to case, as Windows does.
 // - Operations report success as bool / std::optional and do not throw,
 //   except HostPath, which throws MachineError for a path it refuses.
+// - No operation follows a symbolic link out of the machine, at any
+//   component of a path, whether the link's target exists or not: such a
+//   path is refused (the operation fails).
 // - A Windows path may use "\" or "/", may hold doubled separators, and is
 //   resolved against CurrentDirectory() when it has no drive.
 // - Method names avoid the Win32 A/W macros (DeleteFile, CopyFile,
@@ -25,6 +28,8 @@
 #include <vector>
 
 namespace vq {
+
+class UserInterface;
 
 class MachineError : public std::runtime_error {
  public:
@@ -125,7 +130,8 @@ class Machine {
   // files themselves (SQLCipher, libzip, mmap). Each existing component is
   // found without regard to case; missing ones keep the given spelling.
   // Throws MachineError for a path that would leave the machine ("..", a
-  // symbolic link pointing outside, a UNC path).
+  // UNC path, or a symbolic link on the way, the last component included,
+  // whose target lies outside, whether that target exists or not).
   virtual std::filesystem::path HostPath(std::string_view winPath) const = 0;
 
   virtual bool FileExists(std::string_view winPath) const = 0;    // a file (not a folder)
@@ -146,8 +152,7 @@ class Machine {
   virtual bool DeleteTree(std::string_view winPath) = 0;
   // Copies a file (not a folder); fails when the target exists and
   // failIfExists is set, or when the target is read-only.
-  virtual bool CopyFileTo(std::string_view fromWinPath, std::string_view toWinPath,
-                          bool failIfExists) = 0;
+  virtual bool CopyFileTo(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) = 0;
 
   // Attribute bits, std::nullopt when the path does not exist.
   virtual std::optional<std::uint32_t> GetAttributes(std::string_view winPath) const = 0;
@@ -258,7 +263,23 @@ class Machine {
   // the given Windows paths. Fails when the folder of the link is missing.
   virtual bool CreateShellLink(std::string_view linkWinPath, std::string_view targetWinPath,
                                std::string_view workingFolder) = 0;
+
+  // ---- one installer at a time ----
+
+  // Claims the machine-wide guard that lets one installer run at a time,
+  // without waiting, and holds it while this object lives (the program
+  // entries keep theirs until the process ends); programs the installer
+  // starts do not inherit it, and a process that dies releases it. False
+  // when another process holds it. On Windows: a named mutex in the "Global\"
+  // namespace of the session manager.
+  virtual bool ClaimSingleInstance() = 0;
 };
+
+// For the installer's program entries, at start-up before anything is read
+// or written: claims the machine's single-instance guard, or tells the user
+// that another installation is running (message "another-installation")
+// and returns false, and then the program ends.
+bool ClaimInstallerInstance(Machine& machine, UserInterface& ui);
 
 // A volume serial as 8 upper-case hexadecimal digits ("0A1B2C3D").
 std::string VolumeSerialText(std::uint32_t serial);

@@ -106,6 +106,7 @@ std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
   const std::string exe = request.exe.string();
   const std::string workDir = request.workDir.string();
   const std::string logFile = request.logFile.string();
+  const int logFd = request.logFd;
   std::vector<std::string> argvText;
   argvText.push_back(request.argv0.empty() ? request.exe.filename().string() : request.argv0);
   argvText.insert(argvText.end(), request.args.begin(), request.args.end());
@@ -128,7 +129,8 @@ std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
   envp.push_back(nullptr);
 
   rlimit lim{};
-  const int fdLimit = getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
+  const int fdLimit =
+      getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
 
   int pipeFd[2];
   if (pipe2(pipeFd, O_CLOEXEC) != 0) return std::nullopt;
@@ -155,7 +157,7 @@ std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     int err = 0;
     const int devnull = open("/dev/null", O_RDONLY);
-    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int log = logFd >= 0 ? logFd : open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (devnull < 0 || log < 0 || dup2(devnull, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0 ||
         chdir(workDir.c_str()) != 0) {
       err = errno ? errno : EIO;

@@ -31,7 +31,8 @@ struct SpawnRequest {
   std::vector<std::string> args;  // argv[1..]
   std::string argv0;              // shown name, exe's file name when empty
   std::filesystem::path workDir;
-  std::filesystem::path logFile;  // stdout and stderr, appended
+  std::filesystem::path logFile;      // stdout and stderr, appended
+  int logFd = -1;                     // opened by the caller; used instead of logFile when set
   std::vector<std::string> extraEnv;  // "NAME=value", added to (and overriding) ours
 };
 

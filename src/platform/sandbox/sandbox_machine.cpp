@@ -1,17 +1,20 @@
 // Sandbox machine: root, paths, files, registry and machine identifiers.
 #include "platform/sandbox/sandbox_machine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 
 #include "common/text.h"
+#include "platform/sandbox/beneath.h"
 #include "platform/sandbox/host_processes.h"
 
 namespace vq {
@@ -22,7 +25,26 @@ using sandbox::WinPath;
 
 namespace {
 
+// One installer at a time; not the setup lock, which every machine object takes.
+constexpr const char* kInstanceGuardFile = "installer.lock";
+
 constexpr std::uint32_t kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
+
+bool CopyContents(int in, int out) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out, buffer + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+}
 
 // Holds an exclusive lock on a file while alive (serialises first-use seeding
 // between processes).
@@ -57,17 +79,29 @@ std::pair<Hive, std::string> MapRoot(RegRoot root, std::string_view key) {
 
 fs::path SandboxMachine::DefaultRoot() {
   if (const char* env = std::getenv("VANTIQO_MACHINE"); env && *env) return fs::path(env);
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "vantiqo" / "machine";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "vantiqo" / "machine";
   const char* home = std::getenv("HOME");
   return fs::path(home && *home ? home : ".") / ".local" / "share" / "vantiqo" / "machine";
 }
 
-SandboxMachine::SandboxMachine(const fs::path& root, const std::optional<sandbox::MachineProfile>& firstProfile) {
+SandboxMachine::SandboxMachine(const fs::path& root,
+                               const std::optional<sandbox::MachineProfile>& firstProfile) {
   std::error_code ec;
   fs::create_directories(root, ec);
   root_ = fs::canonical(root, ec);
   if (ec) throw MachineError("cannot create the machine root " + root.string());
+  // The machine's own files are opened by name (SQLite, the profile); a link
+  // planted among them would carry those writes out of the root.
+  for (const char* own : {"drive_c", "windows", "services", "logs", ".lock", kInstanceGuardFile,
+                          "registry.db", "registry.db-journal", "registry.db-wal", "registry.db-shm",
+                          "machine.ini", "machine.ini.tmp", "launched.log"}) {
+    if (fs::is_symlink(root_ / own, ec))
+      throw MachineError("the machine root holds a symbolic link: " + std::string(own));
+  }
   for (const char* dir : {"drive_c", "windows", "services", "logs"}) fs::create_directories(root_ / dir, ec);
+  rootFd_ = sandbox::UniqueFd(open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!rootFd_.Valid()) throw MachineError("cannot open the machine root " + root_.string());
 
   FileLock lock(root_ / ".lock");
   registry_ = std::make_unique<sandbox::RegistryStore>(root_ / "registry.db");
@@ -124,11 +158,41 @@ std::optional<fs::path> SandboxMachine::Resolve(std::string_view winPath, bool f
 
 fs::path SandboxMachine::HostPath(std::string_view winPath) const {
   auto host = Resolve(winPath, true);
-  if (!host) throw MachineError("path refused by the sandbox machine: " + std::string(winPath));
+  if (!host || !sandbox::CompanionsStayInside(root_, *host))
+    throw MachineError("path refused by the sandbox machine: " + std::string(winPath));
   return *host;
 }
 
-std::string SandboxMachine::RelKey(const fs::path& host) const { return host.lexically_relative(root_).string(); }
+int SandboxMachine::OpenInside(const fs::path& host, int flags, mode_t mode) const {
+  if (!sandbox::IsInside(root_, host) || host == root_) {
+    errno = EXDEV;
+    return -1;
+  }
+  return sandbox::OpenBeneath(rootFd_.Get(), host.lexically_relative(root_), flags, mode);
+}
+
+std::optional<sandbox::ParentFolder> SandboxMachine::ParentInside(const fs::path& host) const {
+  if (!sandbox::IsInside(root_, host) || host == root_) return std::nullopt;
+  return sandbox::OpenParentBeneath(rootFd_.Get(), host.lexically_relative(root_));
+}
+
+bool SandboxMachine::ClaimSingleInstance() {
+  if (instanceGuard_.Valid()) return true;
+  // O_CLOEXEC: a program the installer starts must not keep the guard after it ends.
+  sandbox::UniqueFd fd(sandbox::OpenBeneath(rootFd_.Get(), kInstanceGuardFile, O_RDWR | O_CREAT, 0644));
+  if (!fd.Valid()) return false;
+  int rc;
+  do {
+    rc = flock(fd.Get(), LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return false;
+  instanceGuard_ = std::move(fd);
+  return true;
+}
+
+std::string SandboxMachine::RelKey(const fs::path& host) const {
+  return host.lexically_relative(root_).string();
+}
 
 // ---- files ----------------------------------------------------------------------
 
@@ -149,7 +213,8 @@ bool SandboxMachine::CreateFolder(std::string_view winPath) {
   if (!host) return false;
   std::error_code ec;
   if (fs::exists(fs::symlink_status(*host, ec)) || !fs::is_directory(host->parent_path(), ec)) return false;
-  if (!fs::create_directory(*host, ec) || ec) return false;
+  const auto parent = ParentInside(*host);
+  if (!parent || mkdirat(parent->fd.Get(), parent->name.c_str(), 0755) != 0) return false;
   registry_->ForgetFiles(RelKey(*host));
   return true;
 }
@@ -170,7 +235,8 @@ bool SandboxMachine::InUse(const fs::path& host) const {
   for (const auto& p : sandbox::ProcessesInside(root_)) {
     struct stat exe {};
     const std::string link = "/proc/" + std::to_string(p.pid) + "/exe";
-    if (stat(link.c_str(), &exe) == 0 && exe.st_dev == target.st_dev && exe.st_ino == target.st_ino) return true;
+    if (stat(link.c_str(), &exe) == 0 && exe.st_dev == target.st_dev && exe.st_ino == target.st_ino)
+      return true;
   }
   return false;
 }
@@ -180,12 +246,14 @@ bool SandboxMachine::RemoveFile(std::string_view winPath) {
   if (!host) return false;
   std::error_code ec;
   const auto status = fs::symlink_status(*host, ec);
-  if (ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory) return false;
+  if (ec || status.type() == fs::file_type::not_found || status.type() == fs::file_type::directory)
+    return false;
   if (status.type() != fs::file_type::symlink) {
     if (AttributesOf(*host) & kAttrReadOnly) return false;
     if (InUse(*host)) return false;
   }
-  if (!fs::remove(*host, ec) || ec) return false;
+  const auto parent = ParentInside(*host);
+  if (!parent || unlinkat(parent->fd.Get(), parent->name.c_str(), 0) != 0) return false;
   registry_->ForgetFiles(RelKey(*host));
   return true;
 }
@@ -195,25 +263,36 @@ bool SandboxMachine::RemoveFolder(std::string_view winPath) {
   if (!host) return false;
   std::error_code ec;
   if (fs::symlink_status(*host, ec).type() != fs::file_type::directory) return false;
-  if (!fs::is_empty(*host, ec) || ec) return false;
-  if (!fs::remove(*host, ec) || ec) return false;
+  const auto parent = ParentInside(*host);
+  if (!parent || unlinkat(parent->fd.Get(), parent->name.c_str(), AT_REMOVEDIR) != 0) return false;
   registry_->ForgetFiles(RelKey(*host));
   return true;
 }
 
-bool SandboxMachine::DeleteTreeAt(const fs::path& host) {
-  std::error_code ec;
-  const auto type = fs::symlink_status(host, ec).type();
-  if (type == fs::file_type::not_found) return true;
+bool SandboxMachine::DeleteTreeAt(int folderFd, const std::string& name, const fs::path& host) {
+  struct stat st {};
+  if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   bool all = true;
-  if (type == fs::file_type::directory) {
-    std::vector<fs::path> children;
-    for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) children.push_back(it->path());
-    for (const auto& child : children) all = DeleteTreeAt(child) && all;
-    if (!all || !fs::remove(host, ec) || ec) return false;
+  if (S_ISDIR(st.st_mode)) {
+    // Each level is opened from the one above without following a link, so
+    // a folder swapped for a link on the way is never walked into.
+    sandbox::UniqueFd dir(openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dir.Valid()) return false;
+    std::vector<std::string> children;
+    if (DIR* stream = fdopendir(dup(dir.Get()))) {
+      while (const dirent* e = readdir(stream)) {
+        const std::string child = e->d_name;
+        if (child != "." && child != "..") children.push_back(child);
+      }
+      closedir(stream);
+    } else {
+      return false;
+    }
+    for (const auto& child : children) all = DeleteTreeAt(dir.Get(), child, host / child) && all;
+    if (!all || unlinkat(folderFd, name.c_str(), AT_REMOVEDIR) != 0) return false;
   } else {
-    if (type != fs::file_type::symlink && InUse(host)) return false;
-    if (!fs::remove(host, ec) || ec) return false;
+    if (!S_ISLNK(st.st_mode) && InUse(host)) return false;
+    if (unlinkat(folderFd, name.c_str(), 0) != 0) return false;
   }
   registry_->ForgetFiles(RelKey(host));
   return true;
@@ -222,7 +301,9 @@ bool SandboxMachine::DeleteTreeAt(const fs::path& host) {
 bool SandboxMachine::DeleteTree(std::string_view winPath) {
   const auto host = Resolve(winPath, false);
   if (!host || *host == root_ || host->parent_path() == root_) return false;  // never a drive
-  return DeleteTreeAt(*host);
+  const auto parent = ParentInside(*host);
+  if (!parent) return false;
+  return DeleteTreeAt(parent->fd.Get(), parent->name, *host);
 }
 
 bool SandboxMachine::CopyFileTo(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) {
@@ -236,9 +317,13 @@ bool SandboxMachine::CopyFileTo(std::string_view fromWinPath, std::string_view t
     if ((AttributesOf(*to) & kAttrReadOnly) || InUse(*to)) return false;
   }
   const std::uint32_t attrs = AttributesOf(*from) & kSettableAttributes;
-  if (!fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec) || ec) return false;
+  const sandbox::UniqueFd in(OpenInside(*from, O_RDONLY));
   struct stat st {};
-  if (stat(to->c_str(), &st) == 0) registry_->SetFileAttributes(RelKey(*to), st.st_ino, attrs | kAttrArchive);
+  if (!in.Valid() || fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const sandbox::UniqueFd out(OpenInside(*to, O_WRONLY | O_CREAT | O_TRUNC, st.st_mode & 07777));
+  if (!out.Valid() || !CopyContents(in.Get(), out.Get()) || fchmod(out.Get(), st.st_mode & 07777) != 0)
+    return false;
+  if (fstat(out.Get(), &st) == 0) registry_->SetFileAttributes(RelKey(*to), st.st_ino, attrs | kAttrArchive);
   return true;
 }
 
@@ -252,8 +337,11 @@ std::optional<std::uint32_t> SandboxMachine::GetAttributes(std::string_view winP
 bool SandboxMachine::SetAttributes(std::string_view winPath, std::uint32_t attributes) {
   const auto host = Resolve(winPath, false);
   if (!host) return false;
+  const auto parent = ParentInside(*host);
   struct stat st {};
-  if (lstat(host->c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+  if (!parent || fstatat(parent->fd.Get(), parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      S_ISLNK(st.st_mode))
+    return false;
   registry_->SetFileAttributes(RelKey(*host), st.st_ino, attributes & kSettableAttributes);
   return true;
 }
@@ -265,7 +353,8 @@ std::vector<FolderEntry> SandboxMachine::ListFolder(std::string_view winPath) co
   std::error_code ec;
   for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec))
     out.push_back({it->path().filename().string(), AttributesOf(it->path())});
-  std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+  std::sort(out.begin(), out.end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
   return out;
 }
 
@@ -307,7 +396,8 @@ bool SandboxMachine::CreateKey(RegRoot root, std::string_view key) {
   return registry_->CreateKey(hive, path);
 }
 
-std::optional<RegValue> SandboxMachine::ReadValue(RegRoot root, std::string_view key, std::string_view name) const {
+std::optional<RegValue> SandboxMachine::ReadValue(RegRoot root, std::string_view key,
+                                                  std::string_view name) const {
   const auto [hive, path] = MapRoot(root, key);
   return registry_->ReadValue(hive, path, name);
 }
@@ -326,7 +416,8 @@ std::optional<std::int64_t> SandboxMachine::ReadInteger(RegRoot root, std::strin
   return v->number;
 }
 
-bool SandboxMachine::WriteString(RegRoot root, std::string_view key, std::string_view name, std::string_view text) {
+bool SandboxMachine::WriteString(RegRoot root, std::string_view key, std::string_view name,
+                                 std::string_view text) {
   if (!RegWritable(root)) return false;
   const auto [hive, path] = MapRoot(root, key);
   RegValue v;
@@ -336,7 +427,8 @@ bool SandboxMachine::WriteString(RegRoot root, std::string_view key, std::string
   return registry_->WriteValue(hive, path, v);
 }
 
-bool SandboxMachine::WriteInteger(RegRoot root, std::string_view key, std::string_view name, std::int64_t number) {
+bool SandboxMachine::WriteInteger(RegRoot root, std::string_view key, std::string_view name,
+                                  std::int64_t number) {
   if (!RegWritable(root)) return false;
   const auto [hive, path] = MapRoot(root, key);
   RegValue v;
@@ -383,7 +475,9 @@ std::optional<std::string> SandboxMachine::KnownFolderPath(KnownFolder folder) c
   return std::nullopt;
 }
 
-std::string SandboxMachine::TempPath() const { return "C:\\Users\\" + Profile().userName + "\\AppData\\Local\\Temp\\"; }
+std::string SandboxMachine::TempPath() const {
+  return "C:\\Users\\" + Profile().userName + "\\AppData\\Local\\Temp\\";
+}
 
 int SandboxMachine::AnsiCodePage() const { return Profile().ansiCodePage; }
 

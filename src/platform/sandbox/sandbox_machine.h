@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/machine.h"
+#include "platform/sandbox/beneath.h"
 #include "platform/sandbox/machine_profile.h"
 #include "platform/sandbox/registry_store.h"
 #include "platform/sandbox/win_path.h"
@@ -67,7 +68,8 @@ class SandboxMachine final : public Machine {
   bool KeyExists(RegRoot root, std::string_view key) const override;
   bool CreateKey(RegRoot root, std::string_view key) override;
   std::optional<RegValue> ReadValue(RegRoot root, std::string_view key, std::string_view name) const override;
-  std::optional<std::string> ReadString(RegRoot root, std::string_view key, std::string_view name) const override;
+  std::optional<std::string> ReadString(RegRoot root, std::string_view key,
+                                        std::string_view name) const override;
   std::optional<std::int64_t> ReadInteger(RegRoot root, std::string_view key,
                                           std::string_view name) const override;
   bool WriteString(RegRoot root, std::string_view key, std::string_view name, std::string_view text) override;
@@ -96,7 +98,8 @@ class SandboxMachine final : public Machine {
   bool RequestWindowClose(const WindowEntry& window, std::chrono::milliseconds timeout) override;
   bool WindowExists(const WindowEntry& window) const override;
 
-  bool RegisterService(std::string_view name, std::string_view displayName, std::string_view imagePath) override;
+  bool RegisterService(std::string_view name, std::string_view displayName,
+                       std::string_view imagePath) override;
   std::optional<ServiceEntry> FindService(std::string_view name) const override;
   std::vector<ServiceEntry> Services() const override;
   bool LaunchService(std::string_view name) override;
@@ -109,13 +112,20 @@ class SandboxMachine final : public Machine {
   bool CreateShellLink(std::string_view linkWinPath, std::string_view targetWinPath,
                        std::string_view workingFolder) override;
 
+  // A flock on <root>/installer.lock, held until this object goes.
+  bool ClaimSingleInstance() override;
+
  private:
   std::optional<sandbox::WinPath> Parse(std::string_view winPath) const;
   std::optional<std::filesystem::path> Resolve(std::string_view winPath, bool followLast) const;
   std::string RelKey(const std::filesystem::path& host) const;
   std::uint32_t AttributesOf(const std::filesystem::path& host) const;
   bool InUse(const std::filesystem::path& host) const;
-  bool DeleteTreeAt(const std::filesystem::path& host);
+  bool DeleteTreeAt(int folderFd, const std::string& name, const std::filesystem::path& host);
+  // Opens a resolved host path inside the root, never through a link that
+  // leaves it (see beneath.h); -1 with errno on failure.
+  int OpenInside(const std::filesystem::path& host, int flags, mode_t mode = 0) const;
+  std::optional<sandbox::ParentFolder> ParentInside(const std::filesystem::path& host) const;
   bool RegWritable(RegRoot root) const;
   std::filesystem::path ServicePidFile(std::string_view name) const;
   std::optional<pid_t> ServicePid(std::string_view name) const;
@@ -128,6 +138,8 @@ class SandboxMachine final : public Machine {
   void Seed();
 
   std::filesystem::path root_;
+  sandbox::UniqueFd rootFd_;
+  sandbox::UniqueFd instanceGuard_;
   mutable std::mutex mutex_;  // profile_ and currentDir_
   sandbox::MachineProfile profile_;
   sandbox::WinPath currentDir_;

@@ -124,8 +124,10 @@ int SandboxMachine::EndAllProcesses() {
 
 bool SandboxMachine::RegisterWindow(std::string_view className, pid_t pid) {
   if (className.empty() || className.find('/') != std::string_view::npos) return false;
-  std::ofstream out(root_ / "windows" / (std::to_string(pid) + "@" + std::string(className)));
-  return static_cast<bool>(out);
+  const sandbox::UniqueFd fd(
+      OpenInside(root_ / "windows" / (std::to_string(pid) + "@" + std::string(className)),
+                 O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  return fd.Valid();
 }
 
 void SandboxMachine::UnregisterWindows(pid_t pid) {
@@ -144,7 +146,8 @@ std::vector<WindowEntry> SandboxMachine::Windows() const {
     auto w = ParseWindowFile(it->path().filename().string());
     if (w && WindowExists(*w)) out.push_back(std::move(*w));
   }
-  std::sort(out.begin(), out.end(), [](const WindowEntry& a, const WindowEntry& b) { return a.handle < b.handle; });
+  std::sort(out.begin(), out.end(),
+            [](const WindowEntry& a, const WindowEntry& b) { return a.handle < b.handle; });
   return out;
 }
 
@@ -251,7 +254,12 @@ bool SandboxMachine::LaunchService(std::string_view name) {
   const auto pid = StartProgram(*exe, std::vector<std::string>(args.begin() + 1, args.end()), *folder,
                                 {"VANTIQO_SERVICE=" + service->name});
   if (!pid) return false;
-  std::ofstream(ServicePidFile(name), std::ios::trunc) << *pid << "\n";
+  const sandbox::UniqueFd fd(OpenInside(ServicePidFile(name), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  const std::string text = std::to_string(*pid) + "\n";
+  if (fd.Valid()) {
+    ssize_t ignored = write(fd.Get(), text.data(), text.size());
+    (void)ignored;
+  }
   return true;
 }
 
@@ -288,6 +296,9 @@ std::optional<pid_t> SandboxMachine::StartProgram(const fs::path& exe, const std
   request.args = args;
   request.workDir = cwd && fs::is_directory(*cwd, ec) ? *cwd : root_ / "drive_c";
   request.logFile = root_ / "logs" / (exe.filename().string() + ".log");
+  const sandbox::UniqueFd log(OpenInside(request.logFile, O_WRONLY | O_CREAT | O_APPEND, 0644));
+  if (!log.Valid()) return std::nullopt;
+  request.logFd = log.Get();
   extraEnv.push_back("VANTIQO_MACHINE=" + root_.string());
   request.extraEnv = std::move(extraEnv);
   return sandbox::SpawnDetached(request);
@@ -308,11 +319,10 @@ void SandboxMachine::RecordStart(std::string_view kind, std::string_view what, s
   std::string line = std::string(kind) + "\t" + std::string(what) + "\t" + std::string(parameters) + "\t" +
                      std::string(folder) + "\t" + (pid ? std::to_string(*pid) : std::string("-")) + "\n";
   // One write with O_APPEND keeps lines of several processes whole.
-  const int fd = open(LaunchLogPath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t ignored = write(fd, line.data(), line.size());
+  const sandbox::UniqueFd fd(OpenInside(LaunchLogPath(), O_WRONLY | O_CREAT | O_APPEND, 0644));
+  if (!fd.Valid()) return;
+  ssize_t ignored = write(fd.Get(), line.data(), line.size());
   (void)ignored;
-  close(fd);
 }
 
 bool SandboxMachine::RunCommandLine(std::string_view commandLine) {
@@ -353,7 +363,8 @@ bool SandboxMachine::RunCommandLine(std::string_view commandLine) {
   return viaCmd || pid.has_value();
 }
 
-bool SandboxMachine::ShellOpen(std::string_view file, std::string_view parameters, std::string_view workingFolder) {
+bool SandboxMachine::ShellOpen(std::string_view file, std::string_view parameters,
+                               std::string_view workingFolder) {
   WinPath dir;
   {
     std::lock_guard lock(mutex_);
@@ -393,9 +404,15 @@ bool SandboxMachine::CreateShellLink(std::string_view linkWinPath, std::string_v
   if (const auto host = sandbox::ResolveHost(root_, *target, true); host && fs::is_regular_file(*host, ec))
     data.targetSize = static_cast<std::uint32_t>(fs::file_size(*host, ec));
   const auto bytes = sandbox::BuildShellLink(data);
-  std::ofstream out(*link, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  const sandbox::UniqueFd out(OpenInside(*link, O_WRONLY | O_CREAT | O_TRUNC, 0644));
+  if (!out.Valid()) return false;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(out.Get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace vq

@@ -1,5 +1,7 @@
 #include "platform/sandbox/win_path.h"
 
+#include <sys/stat.h>
+
 #include <system_error>
 
 #include "common/text.h"
@@ -77,33 +79,105 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& nam
   return std::nullopt;
 }
 
+// As many as the kernel follows before ELOOP.
+constexpr int kMaxLinks = 40;
+
+// Walks a path one component at a time from the root, reading every link on
+// the way (dangling or not) and following it as the kernel would: a relative
+// target from the link's folder, an absolute one from "/", chains included.
+// Every step must stay inside the root, so no link can lead out of it.
+class Walk {
+ public:
+  explicit Walk(const fs::path& root) : root_(root), current_(root) {}
+
+  // One component: `caseless` finds it without regard to case (the Windows
+  // path's own parts; link targets are followed as spelled). `follow` is
+  // false only for a last component that is used as the link itself.
+  bool Step(const std::string& part, bool caseless, bool follow) {
+    if (part.empty() || part == ".") return true;
+    if (part == "..") {
+      if (current_ == root_) return false;
+      current_ = current_.parent_path();
+      return true;
+    }
+    if (missing_) {
+      current_ /= part;
+      return true;
+    }
+    std::optional<std::string> found;
+    if (caseless) {
+      found = FindEntry(current_, part);
+    } else {
+      std::error_code ec;
+      if (fs::symlink_status(current_ / part, ec).type() != fs::file_type::not_found && !ec) found = part;
+    }
+    if (!found) {
+      missing_ = true;
+      current_ /= part;
+      return true;
+    }
+    current_ /= *found;
+    struct stat st {};
+    if (lstat(current_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !follow) return true;
+    return FollowLink();
+  }
+
+  const fs::path& Current() const { return current_; }
+
+ private:
+  bool FollowLink() {
+    if (++links_ > kMaxLinks) return false;
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(current_, ec);
+    if (ec || target.empty()) return false;
+    current_ = current_.parent_path();
+    auto it = target.begin();
+    if (target.is_absolute()) {
+      // Only a target spelled through the root itself (canonical, so free of
+      // links) can stay inside.
+      for (auto r = root_.begin(); r != root_.end(); ++r, ++it) {
+        if (it == target.end() || *it != *r) return false;
+      }
+      current_ = root_;
+    }
+    for (; it != target.end(); ++it) {
+      if (!Step(it->string(), false, true)) return false;
+    }
+    return true;
+  }
+
+  const fs::path& root_;
+  fs::path current_;
+  bool missing_ = false;
+  int links_ = 0;
+};
+
 }  // namespace
 
 std::optional<fs::path> ResolveHost(const fs::path& root, const WinPath& path, bool followLast) {
-  fs::path current = root / (std::string("drive_") + path.drive);
-  bool missing = false;
+  Walk walk(root);
+  if (!walk.Step(std::string("drive_") + path.drive, false, true)) return std::nullopt;
   for (std::size_t i = 0; i < path.components.size(); ++i) {
-    const std::string& part = path.components[i];
-    if (missing) {
-      current /= part;
-      continue;
-    }
-    const auto found = FindEntry(current, part);
-    if (!found) {
-      missing = true;
-      current /= part;
-      continue;
-    }
-    current /= *found;
-    std::error_code ec;
-    if (!fs::is_symlink(current, ec)) continue;
     const bool last = i + 1 == path.components.size();
-    if (last && !followLast) continue;  // the link itself is inside the root
-    const fs::path target = fs::weakly_canonical(current, ec);
-    if (ec || !IsInside(root, target)) return std::nullopt;
-    current = target;
+    if (!walk.Step(path.components[i], true, followLast || !last)) return std::nullopt;
   }
-  return current;
+  // A link may lead to another drive, never to the machine's own files.
+  if (!WinPathOfHost(root, walk.Current())) return std::nullopt;
+  return walk.Current();
+}
+
+bool CompanionsStayInside(const fs::path& root, const fs::path& host) {
+  const std::string name = host.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(host.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0) continue;
+    std::error_code linkEc;
+    if (!it->is_symlink(linkEc)) continue;
+    const auto wp = WinPathOfHost(root, it->path());
+    if (!wp || !ResolveHost(root, *wp, true)) return false;
+  }
+  return true;
 }
 
 std::optional<WinPath> WinPathOfHost(const fs::path& root, const fs::path& host) {

@@ -23,15 +23,21 @@ struct WinPath {
 std::optional<WinPath> ParseWinPath(std::string_view text, const WinPath& currentDir);
 
 // Maps a parsed path under `root` (canonical). Each existing component is found
-// without regard to case. A symbolic link met on the way is followed only when
-// it stays inside root (the last component only when followLast); std::nullopt
-// when the path would leave root.
-std::optional<std::filesystem::path> ResolveHost(const std::filesystem::path& root,
-                                                 const WinPath& path, bool followLast);
+// without regard to case. Every symbolic link met on the way (the last
+// component only when followLast) is read and followed step by step, dangling
+// or not, through chains and relative targets; std::nullopt when any step
+// would leave root or the result is not on one of its drives. The result
+// names no link but the last component when it is not followed.
+std::optional<std::filesystem::path> ResolveHost(const std::filesystem::path& root, const WinPath& path,
+                                                 bool followLast);
+
+// False when the folder of `host` (a resolved path inside root) holds a link
+// named after it ("<name>-journal", "<name>.tmp", ...) that leads out of
+// root: a library that opens `host` may create such companions.
+bool CompanionsStayInside(const std::filesystem::path& root, const std::filesystem::path& host);
 
 // The Windows path of a host path inside root ("drive_x/..." only).
-std::optional<WinPath> WinPathOfHost(const std::filesystem::path& root,
-                                     const std::filesystem::path& host);
+std::optional<WinPath> WinPathOfHost(const std::filesystem::path& root, const std::filesystem::path& host);
 
 // True when `p` (absolute, lexically normal) is root or lies below it.
 bool IsInside(const std::filesystem::path& root, const std::filesystem::path& p);
