@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "downloader/dane_array.h"
+#include "downloader/date_table.h"
 
 namespace vq {
 

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "crypto/field_cipher.h"
-#include "downloader/pobieracz.h"
+#include "downloader/downloader_thread.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"
 #include "log/run_log.h"

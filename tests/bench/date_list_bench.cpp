@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "downloader/dane_array.h"
+#include "downloader/date_table.h"
 #include "downloader/downloader_context.h"
 #include "downloader/group_download.h"
 #include "log/run_log.h"

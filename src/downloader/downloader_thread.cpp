@@ -1,4 +1,4 @@
-#include "downloader/pobieracz.h"
+#include "downloader/downloader_thread.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The downloader thread end to end against the stand-in service on a fresh
 // sandbox machine.
-#include "downloader/pobieracz.h"
+#include "downloader/downloader_thread.h"
 
 #include <gtest/gtest.h>
 

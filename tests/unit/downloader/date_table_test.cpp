@@ -1,4 +1,4 @@
-#include "downloader/dane_array.h"
+#include "downloader/date_table.h"
 
 #include <gtest/gtest.h>
 
