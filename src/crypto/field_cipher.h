@@ -16,6 +16,7 @@ struct CipherConfig {
 // (an empty text becomes n NULs; a non-empty exact multiple stays as it is).
 std::string PadWithNul(std::string_view text, std::size_t n);
 
+// EncryptBY ("by" the given key).
 // Base64 of AES-128-CBC(PadWithNul(plain, 16)) under the first 16 bytes of
 // PadWithNul(keyText, 32). Texts are UTF-8 and converted to cfg.codePage.
 std::string EncryptBY(std::string_view plain, std::string_view keyText, const CipherConfig& cfg);

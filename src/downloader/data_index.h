@@ -11,15 +11,17 @@ namespace vq {
 
 struct DownloaderContext;
 
+// PobierzIdxFull ("fetch the full index").
 // Fetches the zipped index of the group and replaces its Indeks rows (one
 // transaction). False when the answer is empty or has no "<END>": Indeks is
 // then unchanged. `summary` receives "PLK;DO;ZIP;OD;G7;" per inserted row.
 bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<std::string>& summary);
 
+// Wczytja_Caly_Indeks_GRP ("load the group's whole index"; Wczytja is a kept misspelling).
 // Invalidates the group's AllFunds entries and appends its Indeks rows.
 void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group);
 
-// PobierzIdxFull, then the comparison entries from the summary lines.
+// GetZIPIdx ("get the zipped index"): PobierzIdxFull, then the comparison entries from the summary lines.
 // Throws std::invalid_argument for an impossible date in the index.
 bool GetZIPIdx(DownloaderContext& ctx, std::string_view group, DaneArray& table);
 

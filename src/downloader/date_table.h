@@ -8,6 +8,7 @@
 
 namespace vq {
 
+// DaneEntry ("data entry"): one instrument's day numbers, 0 where unknown.
 struct DaneEntry {
   std::int32_t NRID = 0;
   std::int32_t Parent = 0;
@@ -19,6 +20,7 @@ struct DaneEntry {
   std::uint16_t LocalLast = 0;
 };
 
+// DaneArray ("data array"): the date table, one entry per instrument number.
 class DaneArray {
  public:
   // The entry with this number, appended (all dates 0) when there is none.

@@ -33,14 +33,14 @@ struct DownloaderSettings {
 // One index row as the downloader keeps it in memory.
 struct FundEntry {
   std::string R1;
-  std::string PLK;
-  std::int32_t Lp = 0;  // -1 once invalidated
-  std::string G3;
-  std::string GRP;
-  std::int32_t G7 = 0;
+  std::string PLK;      // instrument file number
+  std::int32_t Lp = 0;  // row number on the service; -1 once invalidated
+  std::string G3;       // display name
+  std::string GRP;      // group name
+  std::int32_t G7 = 0;  // Lp of the parent row, 0 for none
   std::string G2;
-  std::string R9;
-  std::string R10;
+  std::string R9;                 // first local quote date
+  std::string R10;                // last local quote date
   std::int32_t groupNumber = -1;  // position in GroupNames; -1 once invalidated
 };
 
@@ -64,8 +64,8 @@ struct DownloaderContext {
   DownloaderSettings settings;
   std::string decimalSeparator = ",";
 
-  std::vector<std::string> GroupNames;
-  std::vector<FundEntry> AllFunds;
+  std::vector<std::string> GroupNames;  // LstGrp names in NRID order
+  std::vector<FundEntry> AllFunds;      // index rows of every group read so far
   std::int64_t RecheckInterval = 7200000;
 
   // Synchronous hand-offs into the UI thread; none when Silent, none once the

@@ -25,6 +25,7 @@ class UserInterface;
 void OpenThreadStore(Machine& machine, const DownloaderSettings& settings, const Settings& appSettings,
                      SqlConnection& store, RunLog& log);
 
+// TPobieracz ("the downloader"): one download pass, on its own thread.
 class TPobieracz {
  public:
   TPobieracz(Machine& machine, UserInterface* ui, CookieStore& cookies, Settings appSettings);
@@ -47,7 +48,9 @@ class TPobieracz {
   std::int64_t RecheckInterval() const { return recheckInterval_; }
 
  private:
+  // Wczytaj_Grupy ("load the groups"): every group name of LstGrp into GroupNames.
   void Wczytaj_Grupy(DownloaderContext& ctx);
+  // PobierzLstInw ("fetch the investment list"): PobierzDaneNew for each group with WL = 1.
   void PobierzLstInw(DownloaderContext& ctx);
 
   Machine& machine_;

@@ -12,7 +12,7 @@ namespace vq {
 
 struct DownloaderContext;
 
-// The date list of the group after the envelope check, or "ERR".
+// PobierzDAT ("fetch the DAT"): the date list of the group after the envelope check, or "ERR".
 std::string PobierzDAT(DownloaderContext& ctx, std::string_view listKind, std::string_view group);
 
 struct DateListDates {
@@ -28,9 +28,11 @@ DateListDates ReadDateList(DownloaderContext& ctx, std::string_view text, DaneAr
 std::vector<std::int32_t> DiagnosticListing(DownloaderContext& ctx, const DaneArray& table,
                                             std::int32_t listDateA);
 
+// PobierzWszystkieDaneNew ("fetch all the data", new form): the full data archive, then the rebuilt store.
 bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, std::string_view group,
                              bool newFormat);
 
+// PobierzDaneNew ("fetch the data", new form): one group's whole step.
 // Always true; the outcome goes to the log as "EXCEPT Line 4889: ...".
 bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_view group, bool newZip);
 

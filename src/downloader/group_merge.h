@@ -1,5 +1,5 @@
 #pragma once
-// AktualizujNew: rebuilds DataFolder\Data\<group>\data.db from the group's
+// AktualizujNew ("update", new form): rebuilds DataFolder\Data\<group>\data.db from the group's
 // data archive held in memory.
 #include <string>
 #include <string_view>

@@ -24,7 +24,7 @@ struct IndexStatisticsTarget {
   std::string decimalSeparator = ",";
 };
 
-// ZapiszIndexNew: reads only the header in memory, never the store file.
+// ZapiszIndexNew ("save the index", new form): reads only the header in memory, never the store file.
 void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const IndexStatisticsTarget& target,
                     RunLog& log);
 

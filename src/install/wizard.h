@@ -64,29 +64,29 @@ class Wizard : public UserInterface {
   StartOutcome FormCreate();
 
   // ---- handlers ----
-  void InstallButonClick();
-  void Dalej1Click();
-  void Dalej2Click();
-  void Dalej3Click();
-  void Dalej4Click();
-  void wstecz1Click();
-  void wstecz2Click();
-  void ExitButtonClick();
-  void Label1Click();
-  void lblRunClick();
-  void Label25Click();
-  void lblPPClick();
-  void Image3Click();
-  void cbProxyClick();
-  void rgRegionClick(int index);
-  void ListaInwestycjiClick();
-  void Zaznaczwszystko1Click();
-  void Odznaczwszystko1Click();
-  void SuggestBtnClick();
-  void FormKeyDown(int virtualKey, bool ctrl, bool alt);
-  void Button1Click();
-  void Button3Click();
-  void OnTimer(std::string_view timer);
+  void InstallButonClick();       // "install >>>" (Buton: the control's kept misspelling)
+  void Dalej1Click();             // "next" 1: folder page -> connection page
+  void Dalej2Click();             // "next" 2: connection page -> the run's first half -> group page
+  void Dalej3Click();             // "next" 3: group page -> the download run
+  void Dalej4Click();             // "next" 4: the finish page's "close"
+  void wstecz1Click();            // "back" 1: folder page -> account page
+  void wstecz2Click();            // "back" 2: connection page -> folder page
+  void ExitButtonClick();         // "Cancel"
+  void Label1Click();             // the label beside cbAdv ticks it
+  void lblRunClick();             // the label beside cbRun ticks it
+  void Label25Click();            // the label beside the hidden cbCreate ticks it
+  void lblPPClick();              // "Privacy policy"
+  void Image3Click();             // the folder picture: browse for the installation folder
+  void cbProxyClick();            // "use proxy server"
+  void rgRegionClick(int index);  // the region group: refills the group list
+  void ListaInwestycjiClick();    // the group list ("investment list"): ticks or unticks a row
+  void Zaznaczwszystko1Click();   // "select all"
+  void Odznaczwszystko1Click();   // "deselect all"
+  void SuggestBtnClick();         // "Suggest other funds"
+  void FormKeyDown(int virtualKey, bool ctrl, bool alt);  // Ctrl+Alt+T shows the diagnostics
+  void Button1Click();                                    // "Pokaz log" ("show log")
+  void Button3Click();                                    // "Zapisz log" ("save log")
+  void OnTimer(std::string_view timer);                   // "TimerPobierz" (download arrows), "THide"
 
   // What the user typed or ticked (the view forwards every change).
   void TextEdited(std::string_view control, std::string_view text);
@@ -95,11 +95,11 @@ class Wizard : public UserInterface {
   void GroupRowSelected(int index);
   // Key filters: true when the character reaches the field. Enter (13) is
   // swallowed; the view then moves the focus on.
-  static bool edtProxyKeyPress(char16_t character);
-  static bool Edit4KeyPress(char16_t character);
+  static bool edtProxyKeyPress(char16_t character);  // edtProxy, edtPort
+  static bool Edit4KeyPress(char16_t character);     // edtTel: digits, "/" and Backspace
 
   // ---- checks and steps the handlers use ----
-  bool SprawdzMail();
+  bool SprawdzMail();  // "check the e-mail": its shape and the retyped copy
   void FillGroupList();
   void CommitGroupSelection();
   bool ReadSystemProxy(std::string& host, int& port);

@@ -84,6 +84,7 @@ class ServiceSession {
 // The wizard's request operations on a session. `ui` pumps window events
 // while requests block and shows DownloadToFile's progress.
 
+// NET_PobierzForm ("fetch by form").
 // The answer body decoded as UTF-8 (for a packed answer, the first entry of
 // the ZIP the service sends), or "ERR : " + message.
 std::string NET_PobierzForm(const ServiceSession& session, const std::string& path, const FormFields& fields,
@@ -95,7 +96,7 @@ std::string DownloadToFile(const ServiceSession& session, const std::string& pat
                            const std::filesystem::path& hostTarget, bool allowProxy, bool repairMode,
                            UserInterface* ui);
 
-// The registration request's transport: the answer decoded by its declared
+// WyslijRequest ("send"): the registration request's transport: the answer decoded by its declared
 // character set and converted to the ANSI code page; "0" on any failure.
 inline constexpr long kWyslijTimeoutMs = 60000;
 std::string WyslijRequest(const ServiceSession& session, const std::string& path, const FormFields& fields,

@@ -26,10 +26,11 @@ FormFields RegistrationFields(const ServiceContext& ctx, std::string_view email,
 // registration on this machine stored it as "MainCode".
 std::string MachineCodeOf(const Machine& machine, const Settings& settings);
 
-// One registration request; the answer in the ANSI code page, "0" on failure.
+// Wyslij ("send"): one registration request; the answer in the ANSI code page, "0" on failure.
 std::string Wyslij(const ServiceContext& ctx, std::string_view email, const std::string& stamp,
                    const std::string& uploadWinPath);
 
+// DopisacDoRejestru ("add to the registry").
 // Writes the name;value lines (ANSI, ended by LF CR) of a successful answer
 // under the application key of HKEY_LOCAL_MACHINE; values are cut to 200 characters.
 void DopisacDoRejestru(Machine& machine, std::string_view ansiBody);

@@ -22,8 +22,8 @@ void WriteUninstallEntry(Machine& machine, std::string_view installFolder, std::
                          std::string_view webAddress);
 // HKLM Run "AktZelvaro" = installFolder + "UpdGUI.exe SLEEP"; beeps on failure.
 void WriteAutostart(Machine& machine, std::string_view installFolder);
-// The ".zvi" association under HKEY_CLASSES_ROOT; false when a write failed
-// (the rest is skipped, nothing is reported).
+// RejestrujRozszerzenie ("register the extension"): the ".zvi" association under
+// HKEY_CLASSES_ROOT; false when a write failed (the rest is skipped, nothing is reported).
 bool RejestrujRozszerzenie(Machine& machine, std::string_view installFolder);
 
 }  // namespace vq

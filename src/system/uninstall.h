@@ -17,6 +17,7 @@ class ProcessTerminationError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Deinstall ("uninstall").
 // full: the "UNINSTALL" removal (also deletes the service); otherwise the
 // clean-up before an installation. Never throws: an error ends it silently.
 void Deinstall(Machine& machine, UserInterface& ui, bool full);
