@@ -16,8 +16,17 @@ struct DownloaderContext;
 // then unchanged. `summary` receives "PLK;DO;ZIP;OD;G7;" per inserted row.
 bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<std::string>& summary);
 
+// PobierzIdxFull's handling of the answer text (the entry of the zipped answer).
+// False when it is empty or has no "<END>"; a store failure is logged.
+bool ApplyIndexAnswer(DownloaderContext& ctx, std::string_view group, std::string_view answer,
+                      std::vector<std::string>& summary);
+
 // Invalidates the group's AllFunds entries and appends its Indeks rows.
 void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group);
+
+// The comparison entries of PobierzIdxFull's summary lines. Throws
+// std::invalid_argument for an impossible date.
+void AddIndexSummary(const std::vector<std::string>& summary, DaneArray& table);
 
 // PobierzIdxFull, then the comparison entries from the summary lines.
 // Throws std::invalid_argument for an impossible date in the index.
