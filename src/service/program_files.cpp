@@ -69,8 +69,8 @@ void StoreFileList(const ServiceContext& ctx, SqlConnection& store, std::string_
     const std::string date = IsoDateText(now), time = FormatLongTime(formats.longTimeFormat, now);
     ctx.ui.AddLogLine("Delete from FileVer where Nazwa=\"" + r[0] + "\"");
     ExecSql(store, "DELETE FROM FileVer WHERE Nazwa = ?", {r[0]});
-    ctx.ui.AddLogLine("Insert into FileVer (Wersja,ZIP,MD,Nazwa,Data,Godz) values (\"" + r[3] + "\",\"" + r[2] +
-                      "\",\"" + r[1] + "\",\"" + r[0] + "\",\"" + date + "\",\"" + time + "\")");
+    ctx.ui.AddLogLine("Insert into FileVer (Wersja,ZIP,MD,Nazwa,Data,Godz) values (\"" + r[3] + "\",\"" +
+                      r[2] + "\",\"" + r[1] + "\",\"" + r[0] + "\",\"" + date + "\",\"" + time + "\")");
     ExecSql(store, "INSERT INTO FileVer (Wersja, ZIP, MD, Nazwa, Data, Godz) VALUES (?, ?, ?, ?, ?, ?)",
             {r[3], r[2], r[1], r[0], date, time});
   }
