@@ -29,6 +29,28 @@ class Stopwatch {
 
 }  // namespace
 
+bool ApplyIndexAnswer(DownloaderContext& ctx, std::string_view group, std::string_view answer,
+                      std::vector<std::string>& summary) {
+  RunLog& log = ctx.log;
+  const std::string_view cut = CutAtEnd(answer);
+  log.Detail("PobierzIdxFull - Odebrano\r*****************\r" + std::string(cut));
+  if (!LenientDigestCheck(cut, 7, log)) return false;
+  log.Detail("PobierzIdxFull - MD5 OK");
+  try {
+    const SplitRows split = SplitAnswerRows(cut);
+    if (split.completeRow) {
+      ReplaceGroupIndexRows(ctx.store, group, split.rows, summary, log);
+      Wczytja_Caly_Indeks_GRP(ctx, group);
+      log.Detail("PobierzIdxFull - Dopisałem do bazy");
+    } else {
+      ExecSql(ctx.store, "DELETE FROM Indeks WHERE GRP = ?", {std::string(group)});
+    }
+  } catch (const std::exception& e) {
+    log.Failure(2456, e.what());
+  }
+  return true;
+}
+
 bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<std::string>& summary) {
   RunLog& log = ctx.log;
   log.Section("<P>PobierzIdxFull");
@@ -37,20 +59,7 @@ bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<
   try {
     const std::string answer =
         PostFormAnswer(ctx, {{"GRP", std::string(group)}, {"c", "c"}}, "/Mody/VQ/LstIdxZIP.php", true);
-    const std::string_view cut = CutAtEnd(answer);
-    log.Detail("PobierzIdxFull - Odebrano\r*****************\r" + std::string(cut));
-    if (LenientDigestCheck(cut, 7, log)) {
-      log.Detail("PobierzIdxFull - MD5 OK");
-      result = true;
-      const SplitRows split = SplitAnswerRows(cut);
-      if (split.completeRow) {
-        ReplaceGroupIndexRows(ctx.store, group, split.rows, summary, log);
-        Wczytja_Caly_Indeks_GRP(ctx, group);
-        log.Detail("PobierzIdxFull - Dopisałem do bazy");
-      } else {
-        ExecSql(ctx.store, "DELETE FROM Indeks WHERE GRP = ?", {std::string(group)});
-      }
-    }
+    result = ApplyIndexAnswer(ctx, group, answer, summary);
   } catch (const std::exception& e) {
     log.Failure(2456, e.what());
   }
@@ -112,22 +121,24 @@ void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
   log.Section("</P>Wczytja_Caly_Indeks GRP" + watch.Ms() + "ms");
 }
 
+void AddIndexSummary(const std::vector<std::string>& summary, DaneArray& table) {
+  for (const std::string& line : summary) {
+    const std::vector<std::string> f = SplitText(line, ';');
+    const auto field = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
+    DaneEntry& e = table.FindOrAppend(DecimalOr(field(0), 0));
+    e.ServerLast = static_cast<std::uint16_t>(ParseDateText(field(1)));
+    e.ZIP = field(2);
+    e.ServerFirst = static_cast<std::uint16_t>(ParseDateText(field(3)));
+    e.Parent = DecimalOr(field(4), 0);
+  }
+}
+
 bool GetZIPIdx(DownloaderContext& ctx, std::string_view group, DaneArray& table) {
   ctx.log.Section("<P>GetZIPIdx");
   const Stopwatch watch;
   std::vector<std::string> summary;
   const bool ok = PobierzIdxFull(ctx, group, summary);
-  if (ok) {
-    for (const std::string& line : summary) {
-      const std::vector<std::string> f = SplitText(line, ';');
-      const auto field = [&](std::size_t i) { return i < f.size() ? f[i] : std::string(); };
-      DaneEntry& e = table.FindOrAppend(DecimalOr(field(0), 0));
-      e.ServerLast = static_cast<std::uint16_t>(ParseDateText(field(1)));
-      e.ZIP = field(2);
-      e.ServerFirst = static_cast<std::uint16_t>(ParseDateText(field(3)));
-      e.Parent = DecimalOr(field(4), 0);
-    }
-  }
+  if (ok) AddIndexSummary(summary, table);
   ctx.log.Section("</P>GetZIPIdx " + watch.Ms() + "ms");
   return ok;
 }

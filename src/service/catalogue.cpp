@@ -61,6 +61,32 @@ void MergeRow(const ServiceContext& ctx, SqlConnection& store, const AnswerRow& 
 
 }  // namespace
 
+void ApplyCatalogueAnswer(const ServiceContext& ctx, SqlConnection& store, std::string_view answerText,
+                          const std::function<LocalTime()>& clock) {
+  const LocalTime now = clock();
+  WriteMachineSetting(ctx.machine, "LastUpdate_Data", IsoDateText(now));
+  WriteMachineSetting(ctx.machine, "LastUpdate_Time",
+                      FormatLongTime(ctx.machine.UserRegionalFormats().longTimeFormat, now));
+  ctx.ui.AddLogLine("MD5 - OK (PobierzLstInw) ");
+
+  const std::string_view rest = DropLine(DropLine(answerText));
+  if (rest.substr(0, 3) == "MSG") return;
+
+  const SplitRows split = SplitAnswerRows(rest);
+  if (split.completeRow) {
+    ctx.ui.AddLogLine("Przepisalem STR do tablicy");
+    ExecSql(store, "Update LstGrp SET OnSrv=0");
+    for (const auto& row : split.rows) {
+      if (row.size() < kCatalogueFields) {
+        if (!row.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy inwestycji : " + row[0]);
+        continue;
+      }
+      MergeRow(ctx, store, row);
+    }
+  }
+  ctx.ui.RefillGroupList();
+}
+
 bool FetchGroupCatalogue(const ServiceContext& ctx, SqlConnection& store, const std::string& dataFolder,
                          const std::function<LocalTime()>& clock) {
   ctx.ui.AddLogLine("PobierzLstInw");
@@ -93,28 +119,7 @@ bool FetchGroupCatalogue(const ServiceContext& ctx, SqlConnection& store, const 
     }
     if (!answerValid) return false;
 
-    const LocalTime now = clock();
-    WriteMachineSetting(ctx.machine, "LastUpdate_Data", IsoDateText(now));
-    WriteMachineSetting(ctx.machine, "LastUpdate_Time",
-                        FormatLongTime(ctx.machine.UserRegionalFormats().longTimeFormat, now));
-    ctx.ui.AddLogLine("MD5 - OK (PobierzLstInw) ");
-
-    const std::string_view rest = DropLine(DropLine(answerText));
-    if (rest.substr(0, 3) == "MSG") return true;
-
-    const SplitRows split = SplitAnswerRows(rest);
-    if (split.completeRow) {
-      ctx.ui.AddLogLine("Przepisalem STR do tablicy");
-      ExecSql(store, "Update LstGrp SET OnSrv=0");
-      for (const auto& row : split.rows) {
-        if (row.size() < kCatalogueFields) {
-          if (!row.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy inwestycji : " + row[0]);
-          continue;
-        }
-        MergeRow(ctx, store, row);
-      }
-    }
-    ctx.ui.RefillGroupList();
+    ApplyCatalogueAnswer(ctx, store, answerText, clock);
     return true;
   } catch (const std::exception& e) {
     ctx.ui.AddLogLine(std::string("Błąd podczas pobierania listy inwestycji : ") + e.what());

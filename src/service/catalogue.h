@@ -2,6 +2,7 @@
 // The fund-group catalogue: downloaded, checked and merged into LstGrp.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/text.h"
 #include "service/service_context.h"
@@ -13,6 +14,11 @@ class SqlConnection;
 // Rebuilds LstGrp from the service's catalogue and refills the group list.
 // `dataFolder` is the Windows data folder with its trailing backslash.
 // True when a valid answer arrived (also "MSG" or no complete row).
+// Merges a catalogue answer whose digest was checked (`answerText`: the cut
+// answer, digest line first) into LstGrp; throws when the store fails.
+void ApplyCatalogueAnswer(const ServiceContext& ctx, SqlConnection& store, std::string_view answerText,
+                          const std::function<LocalTime()>& clock = NowLocal);
+
 bool FetchGroupCatalogue(const ServiceContext& ctx, SqlConnection& store, const std::string& dataFolder,
                          const std::function<LocalTime()>& clock = NowLocal);
 

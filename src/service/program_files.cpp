@@ -53,6 +53,29 @@ bool StartArchiveProgram(const ServiceContext& ctx, const ProgramFolders& folder
 
 }  // namespace
 
+void StoreFileList(const ServiceContext& ctx, SqlConnection& store, std::string_view answerText,
+                   const std::function<LocalTime()>& clock) {
+  const std::string rest = FromAnsi(SkipDigestLine(answerText), ctx.CodePage());
+  if (rest.rfind("MSG", 0) == 0) return;
+  const SplitRows split = SplitAnswerRows(rest);
+  if (!split.completeRow) return;
+  const RegionalFormats formats = ctx.machine.UserRegionalFormats();
+  for (const auto& r : split.rows) {
+    if (r.size() < 4) {
+      if (!r.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy plików : " + r[0]);
+      continue;
+    }
+    const LocalTime now = clock();
+    const std::string date = IsoDateText(now), time = FormatLongTime(formats.longTimeFormat, now);
+    ctx.ui.AddLogLine("Delete from FileVer where Nazwa=\"" + r[0] + "\"");
+    ExecSql(store, "DELETE FROM FileVer WHERE Nazwa = ?", {r[0]});
+    ctx.ui.AddLogLine("Insert into FileVer (Wersja,ZIP,MD,Nazwa,Data,Godz) values (\"" + r[3] + "\",\"" +
+                      r[2] + "\",\"" + r[1] + "\",\"" + r[0] + "\",\"" + date + "\",\"" + time + "\")");
+    ExecSql(store, "INSERT INTO FileVer (Wersja, ZIP, MD, Nazwa, Data, Godz) VALUES (?, ?, ?, ?, ?, ?)",
+            {r[3], r[2], r[1], r[0], date, time});
+  }
+}
+
 bool FetchFileList(const ServiceContext& ctx, SqlConnection& store, const std::function<LocalTime()>& clock) {
   try {
     std::string answerText;
@@ -67,25 +90,7 @@ bool FetchFileList(const ServiceContext& ctx, SqlConnection& store, const std::f
       }
     }
     if (!valid) return false;
-    const std::string rest = FromAnsi(SkipDigestLine(answerText), ctx.CodePage());
-    if (rest.rfind("MSG", 0) == 0) return true;
-    const SplitRows split = SplitAnswerRows(rest);
-    if (!split.completeRow) return true;
-    const RegionalFormats formats = ctx.machine.UserRegionalFormats();
-    for (const auto& r : split.rows) {
-      if (r.size() < 4) {
-        if (!r.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy plików : " + r[0]);
-        continue;
-      }
-      const LocalTime now = clock();
-      const std::string date = IsoDateText(now), time = FormatLongTime(formats.longTimeFormat, now);
-      ctx.ui.AddLogLine("Delete from FileVer where Nazwa=\"" + r[0] + "\"");
-      ExecSql(store, "DELETE FROM FileVer WHERE Nazwa = ?", {r[0]});
-      ctx.ui.AddLogLine("Insert into FileVer (Wersja,ZIP,MD,Nazwa,Data,Godz) values (\"" + r[3] + "\",\"" + r[2] +
-                        "\",\"" + r[1] + "\",\"" + r[0] + "\",\"" + date + "\",\"" + time + "\")");
-      ExecSql(store, "INSERT INTO FileVer (Wersja, ZIP, MD, Nazwa, Data, Godz) VALUES (?, ?, ?, ?, ?, ?)",
-              {r[3], r[2], r[1], r[0], date, time});
-    }
+    StoreFileList(ctx, store, answerText, clock);
     return true;
   } catch (const std::exception&) {
     return false;

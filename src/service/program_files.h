@@ -3,6 +3,7 @@
 // restores, plans or downloads the archives of missing or changed files.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/text.h"
@@ -17,6 +18,12 @@ struct ProgramFolders {
   std::string dataFolder;     // Windows path, trailing backslash
   std::string DownloadFolder() const { return dataFolder + "Pobrane\\"; }
 };
+
+// Copies the rows of a file-list answer whose digest was checked
+// (`answerText`: the cut answer in the ANSI code page, digest line first)
+// into FileVer; throws when the store fails.
+void StoreFileList(const ServiceContext& ctx, SqlConnection& store, std::string_view answerText,
+                   const std::function<LocalTime()>& clock = NowLocal);
 
 // Copies the service's file list into FileVer; true for any valid answer.
 bool FetchFileList(const ServiceContext& ctx, SqlConnection& store,

@@ -297,14 +297,17 @@ ExtractResult ExtractArchiveToHost(std::string_view zipBytes, const std::filesys
   const std::filesystem::path base = std::filesystem::weakly_canonical(targetFolder, ec);
   ExtractSink sink;
   sink.makeFolders = [&](const std::vector<std::string>& parts) {
+    // One component at a time, each a real folder before the next is made in
+    // it: a symbolic link already in the tree must not lead folders elsewhere.
     std::filesystem::path folder = base;
-    for (const std::string& part : parts) folder /= part;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder, ec) || ec) return false;
-    // A symbolic link already in the tree must not lead the files elsewhere.
-    const std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
-    return !ec && IsWithin(real, base);
+    for (const std::string& part : parts) {
+      folder /= part;
+      std::error_code ec;
+      if (std::filesystem::create_directory(folder, ec)) continue;
+      if (std::filesystem::symlink_status(folder, ec).type() != std::filesystem::file_type::directory)
+        return false;
+    }
+    return true;
   };
   sink.hostFile = [&](const std::vector<std::string>& parts) -> std::optional<std::filesystem::path> {
     std::filesystem::path file = base;

@@ -117,6 +117,24 @@ TEST(Archive, ExistingSymlinkInTargetIsNotFollowed) {
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
+TEST(Archive, NoFolderIsMadeThroughALinkInTarget) {
+  // Folders below an existing link, for a folder entry or a file's parents.
+  for (const char* name : {"sub/new/", "sub/new/x.txt", "sub/a/b/", "sub/a/b/x.txt", "ok/../sub/c/"}) {
+    test::TempFolder root;
+    const auto target = root / "target";
+    const auto elsewhere = root / "elsewhere";
+    std::filesystem::create_directories(target);
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, target / "sub");
+    const auto zip = BuildArchive({{name, "x"}});
+    ASSERT_TRUE(zip) << name;
+    const ExtractResult result = ExtractArchiveToHost(*zip, target);
+    EXPECT_EQ(result.extracted, 0u) << name;
+    EXPECT_EQ(result.failed + result.refused, 1u) << name;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << name;
+  }
+}
+
 TEST(Archive, NotAnArchive) {
   test::TempFolder root;
   const ExtractResult result = ExtractArchiveToHost("garbage", root.path());
