@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/settings.h"
-#include "downloader/date_table.h"
 #include "downloader/data_index.h"
+#include "downloader/date_table.h"
 #include "downloader/downloader_context.h"
 #include "fuzz_support.h"
 #include "log/run_log.h"
