@@ -8,9 +8,9 @@ constexpr int C = kConnectionOffset;
 constexpr int E = kFinishOffset;
 }  // namespace
 
-const std::vector<ControlSpec>& WizardControls() {
+const std::vector<ControlDesign>& WizardControls() {
   using K = ControlKind;
-  static const std::vector<ControlSpec> controls = {
+  static const std::vector<ControlDesign> controls = {
       // Account page.
       {"lblPP", K::LinkLabel, "Privacy policy", 417, 71, 0, 0, true, true, kUnderline},
       {"Label15", K::Label, "Email:", 116, 93, 0, 0, true, true},
@@ -79,7 +79,7 @@ const std::vector<ControlSpec>& WizardControls() {
   return controls;
 }
 
-const ControlSpec* FindControlSpec(std::string_view name) {
+const ControlDesign* FindControlDesign(std::string_view name) {
   for (const auto& c : WizardControls()) {
     if (name == c.name) return &c;
   }

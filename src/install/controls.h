@@ -15,7 +15,7 @@ enum class ControlKind {
 
 enum FontStyle : unsigned { kPlain = 0, kBold = 1, kItalic = 2, kUnderline = 4 };
 
-struct ControlSpec {
+struct ControlDesign {
   const char* name;
   ControlKind kind;
   const char* text;
@@ -28,8 +28,8 @@ struct ControlSpec {
 };
 
 // Every control of the window, in creation order.
-const std::vector<ControlSpec>& WizardControls();
-const ControlSpec* FindControlSpec(std::string_view name);
+const std::vector<ControlDesign>& WizardControls();
+const ControlDesign* FindControlDesign(std::string_view name);
 
 // The 39 items of the base currency box, in order ("USD" stands twice).
 const std::vector<std::string>& CurrencyItems();

@@ -16,8 +16,8 @@ constexpr ColumnForm T = ColumnForm::Plain;
 constexpr ColumnForm G = ColumnForm::QuotedEmpty;
 
 // Columns that older stores lack: type text + the form's text + ";".
-std::vector<AddedColumnSpec> Added(std::initializer_list<std::pair<const char*, std::string>> columns) {
-  std::vector<AddedColumnSpec> added;
+std::vector<AddedColumnDesign> Added(std::initializer_list<std::pair<const char*, std::string>> columns) {
+  std::vector<AddedColumnDesign> added;
   for (const auto& [column, typeText] : columns) added.push_back({column, typeText});
   return added;
 }
@@ -25,14 +25,14 @@ std::vector<AddedColumnSpec> Added(std::initializer_list<std::pair<const char*, 
 std::string FormA(std::string_view type) { return std::string(type) + std::string(FormText(A)) + ";"; }
 std::string FormB(std::string_view type) { return std::string(type) + std::string(FormText(B)) + ";"; }
 
-std::vector<AddedColumnSpec> IdAndFifteenReserved() {
-  std::vector<AddedColumnSpec> added{{"ID", FormB("varchar(15)")}};
+std::vector<AddedColumnDesign> IdAndFifteenReserved() {
+  std::vector<AddedColumnDesign> added{{"ID", FormB("varchar(15)")}};
   for (int i = 1; i <= 15; ++i) added.push_back({"R" + std::to_string(i), FormB("varchar(15)")});
   return added;
 }
 
-std::vector<TableSpec> BuildTables() {
-  std::vector<TableSpec> t;
+std::vector<TableDesign> BuildTables() {
+  std::vector<TableDesign> t;
   t.push_back({"Nad",
                {{"NRId", "INTEGER", P},
                 {"OdpNa", "INTEGER", A},
@@ -303,8 +303,8 @@ std::vector<TableSpec> BuildTables() {
 
 }  // namespace
 
-const std::vector<TableSpec>& SettingsStoreTables() {
-  static const std::vector<TableSpec> tables = BuildTables();
+const std::vector<TableDesign>& SettingsStoreTables() {
+  static const std::vector<TableDesign> tables = BuildTables();
   return tables;
 }
 
@@ -331,8 +331,8 @@ std::string ColumnDefinition(std::string_view name, std::string_view type, Colum
 namespace {
 
 template <typename Visit>
-void ForEachColumn(const TableSpec& table, Visit visit) {
-  for (const ColumnSpec& c : table.columns) {
+void ForEachColumn(const TableDesign& table, Visit visit) {
+  for (const ColumnDesign& c : table.columns) {
     if (c.first == 0) {
       visit(std::string(c.name), c);
     } else {
@@ -343,16 +343,16 @@ void ForEachColumn(const TableSpec& table, Visit visit) {
 
 }  // namespace
 
-std::vector<std::string> ColumnNames(const TableSpec& table) {
+std::vector<std::string> ColumnNames(const TableDesign& table) {
   std::vector<std::string> names;
-  ForEachColumn(table, [&](const std::string& name, const ColumnSpec&) { names.push_back(name); });
+  ForEachColumn(table, [&](const std::string& name, const ColumnDesign&) { names.push_back(name); });
   return names;
 }
 
-std::string CreateTableStatement(const TableSpec& table) {
+std::string CreateTableStatement(const TableDesign& table) {
   std::string sql = "CREATE TABLE IF NOT EXISTS " + std::string(table.name) + " (";
   bool first = true;
-  ForEachColumn(table, [&](const std::string& name, const ColumnSpec& c) {
+  ForEachColumn(table, [&](const std::string& name, const ColumnDesign& c) {
     if (!first) sql += ',';
     first = false;
     sql += ColumnDefinition(name, c.type, c.form);
@@ -360,7 +360,7 @@ std::string CreateTableStatement(const TableSpec& table) {
   return sql + ")";
 }
 
-std::string CreateIndexStatement(const IndexSpec& index) {
+std::string CreateIndexStatement(const IndexDesign& index) {
   return std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS [" +
          std::string(index.name) + "] ON [" + std::string(index.table) + "]([" + std::string(index.column) +
          "]  ASC);";
@@ -369,13 +369,13 @@ std::string CreateIndexStatement(const IndexSpec& index) {
 namespace {
 
 // The added columns and indexes that follow a table's statement, in order.
-std::vector<SchemaStep> FollowUpSteps(const TableSpec& table) {
+std::vector<SchemaStep> FollowUpSteps(const TableDesign& table) {
   const std::string name(table.name);
   std::vector<SchemaStep> columns;
-  for (const AddedColumnSpec& a : table.addedColumns)
+  for (const AddedColumnDesign& a : table.addedColumns)
     columns.push_back({SchemaStep::Kind::AddColumn, name, a.typeText, a.column});
   std::vector<SchemaStep> indexes;
-  for (const IndexSpec& index : table.indexes)
+  for (const IndexDesign& index : table.indexes)
     indexes.push_back({SchemaStep::Kind::Index, name, CreateIndexStatement(index), {}});
   std::vector<SchemaStep>& first = table.indexesBeforeAddedColumns ? indexes : columns;
   std::vector<SchemaStep>& second = table.indexesBeforeAddedColumns ? columns : indexes;
@@ -387,7 +387,7 @@ std::vector<SchemaStep> FollowUpSteps(const TableSpec& table) {
 
 std::vector<SchemaStep> SettingsSchemaSteps() {
   std::vector<SchemaStep> steps;
-  for (const TableSpec& table : SettingsStoreTables()) {
+  for (const TableDesign& table : SettingsStoreTables()) {
     steps.push_back({SchemaStep::Kind::Table, std::string(table.name), CreateTableStatement(table), {}});
     for (SchemaStep& step : FollowUpSteps(table)) steps.push_back(std::move(step));
   }
@@ -396,7 +396,7 @@ std::vector<SchemaStep> SettingsSchemaSteps() {
 
 void CheckTables(SqlConnection& store, UserInterface& ui) {
   ui.AddLogLine("Sprawdzam tabele");
-  for (const TableSpec& table : SettingsStoreTables()) {
+  for (const TableDesign& table : SettingsStoreTables()) {
     // ExecSql absorbs every engine failure; what can still throw here is
     // building the texts (memory), which is logged and skipped.
     try {

@@ -21,7 +21,7 @@ enum class ColumnForm {
   QuotedEmpty,        // " \"\""
 };
 
-struct ColumnSpec {
+struct ColumnDesign {
   std::string_view name;
   std::string_view type;
   ColumnForm form;
@@ -30,37 +30,37 @@ struct ColumnSpec {
   int last = 0;
 };
 
-struct IndexSpec {
+struct IndexDesign {
   std::string_view name;
   bool unique;
   std::string_view table;
   std::string_view column;
 };
 
-struct AddedColumnSpec {
+struct AddedColumnDesign {
   std::string column;
   std::string typeText;  // passed to AddMissingColumn exactly as it is
 };
 
-struct TableSpec {
+struct TableDesign {
   std::string_view name;
-  std::vector<ColumnSpec> columns;
-  std::vector<AddedColumnSpec> addedColumns;
-  std::vector<IndexSpec> indexes;
+  std::vector<ColumnDesign> columns;
+  std::vector<AddedColumnDesign> addedColumns;
+  std::vector<IndexDesign> indexes;
   bool indexesBeforeAddedColumns = false;
 };
 
 // The tables in the order in which CheckTables creates them.
-const std::vector<TableSpec>& SettingsStoreTables();
+const std::vector<TableDesign>& SettingsStoreTables();
 
 // The text that follows a declared type for a form.
 std::string_view FormText(ColumnForm form);
 // "[name] type" + form text.
 std::string ColumnDefinition(std::string_view name, std::string_view type, ColumnForm form);
 // Column names with ranges expanded, in table order.
-std::vector<std::string> ColumnNames(const TableSpec& table);
-std::string CreateTableStatement(const TableSpec& table);
-std::string CreateIndexStatement(const IndexSpec& index);
+std::vector<std::string> ColumnNames(const TableDesign& table);
+std::string CreateTableStatement(const TableDesign& table);
+std::string CreateIndexStatement(const IndexDesign& index);
 
 // Every statement and added column of the check, in the order it runs them
 // (for inspection; CheckTables runs the same sequence).

@@ -184,7 +184,7 @@ void WizardWindow::Build() {
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-QWidget* WizardWindow::MakeControl(const ControlSpec& design) {
+QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
   const QString name = QString::fromLatin1(design.name);
   const QString text = QString::fromUtf8(design.text);
   QFont font = this->font();
@@ -402,7 +402,7 @@ void WizardWindow::SetText(std::string_view control, std::string_view text) {
   QWidget* w = Control(control);
   const QString value = Q(text);
   if (auto* label = qobject_cast<QLabel*>(w)) {
-    const bool natural = FindControlSpec(control) && FindControlSpec(control)->width == 0;
+    const bool natural = FindControlDesign(control) && FindControlDesign(control)->width == 0;
     label->setText(value);
     if (natural) label->resize(label->sizeHint());
   } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {

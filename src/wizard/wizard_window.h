@@ -108,7 +108,7 @@ class WizardWindow : public QWidget, public WizardView {
 
  private:
   void Build();
-  QWidget* MakeControl(const ControlSpec& design);
+  QWidget* MakeControl(const ControlDesign& design);
   QTreeWidget* MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns);
   static void FitDownloadStatuses(QTreeWidget* list);
   void FillRow(QTreeWidget* list, int index, const ListRow& row);

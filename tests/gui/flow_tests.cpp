@@ -181,7 +181,7 @@ class FlowTests : public QObject {
   void accountPageAtStart() {
     for (const char* name : {"lblPP", "Label15", "edtMail", "Label16", "edtPassword", "lblReType", "cbCUR",
                              "rgRegion", "cbAdv", "Label1", "ExitButton", "InstallButon"}) {
-      const auto* design = vq::FindControlSpec(name);
+      const auto* design = vq::FindControlDesign(name);
       QVERIFY2(Shown(name), name);
       QCOMPARE(PlaceOf(name), QPoint(design->left, design->top));
     }

@@ -96,8 +96,8 @@ TEST_F(PortfolioTemplate, SharedTablesMatchTheSettingsStore) {
   const std::map<std::string, std::vector<std::string>> extra = {{"API_PORTFEL_LST", {"ProdID"}}};
   for (const char* name : {"ULUBIONE", "API_PROW_LST", "API_PROW", "API_PORTFEL", "API_PORTFEL_LST",
                            "API_GRP_LST", "API_PANEL", "API_PRZEBIEGI", "API_GRP", "API_USER"}) {
-    const TableSpec* design = nullptr;
-    for (const TableSpec& t : SettingsStoreTables()) {
+    const TableDesign* design = nullptr;
+    for (const TableDesign& t : SettingsStoreTables()) {
       if (t.name == name) design = &t;
     }
     ASSERT_NE(design, nullptr) << name;

@@ -116,7 +116,7 @@ TEST_F(SettingsSchema, CatalogueKeepsTheStatementTexts) {
 
 TEST_F(SettingsSchema, EveryTableTextIsItsStatementWithoutTheGuard) {
   CheckTables(db, ui);
-  for (const TableSpec& table : SettingsStoreTables()) {
+  for (const TableDesign& table : SettingsStoreTables()) {
     if (table.name == "Lista") continue;  // its text gained two columns
     std::string expected = CreateTableStatement(table);
     expected.replace(0, std::string("CREATE TABLE IF NOT EXISTS ").size(), "CREATE TABLE ");
