@@ -15,7 +15,7 @@ namespace {
 std::string Hex(const unsigned char* bytes, unsigned int n) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
-  out.reserve(n * 2);
+  out.reserve(std::size_t{n} * 2);
   for (unsigned int i = 0; i < n; ++i) {
     out += digits[bytes[i] >> 4];
     out += digits[bytes[i] & 0x0F];

@@ -39,7 +39,7 @@ bool ExecSql(SqlConnection& store, std::string_view sql, std::initializer_list<S
     } else if (const auto* d = std::get_if<double>(&value)) {
       rc = sqlite3_bind_double(stmt, index, *d);
     } else {
-      const std::string& text = std::get<std::string>(value);
+      const std::string& text = *std::get_if<std::string>(&value);
       rc = sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK) ok = false;

@@ -73,7 +73,7 @@ void CreateFolderLogged(Machine& machine, UserInterface& ui, const std::string& 
 }
 
 InstallFolders CreateFolders(Machine& machine, UserInterface& ui, const FolderChoice& folders) {
-  const InstallFolders f = ComputeInstallFolders(machine, ui);
+  InstallFolders f = ComputeInstallFolders(machine, ui);
   if (!machine.FolderExists(f.company) && !machine.CreateFolder(f.company))
     throw SystemIoError("cannot create the folder " + f.company);
   CreateFolderLogged(machine, ui, folders.installFolder);

@@ -111,6 +111,7 @@ std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
   argvText.push_back(request.argv0.empty() ? request.exe.filename().string() : request.argv0);
   argvText.insert(argvText.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
@@ -125,6 +126,7 @@ std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
   }
   envText.insert(envText.end(), request.extraEnv.begin(), request.extraEnv.end());
   std::vector<char*> envp;
+  envp.reserve(envText.size() + 1);
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 

@@ -519,6 +519,7 @@ std::vector<AdapterAddress> SandboxMachine::AdapterAddresses() const {
   }
   std::sort(found.begin(), found.end());
   std::vector<AdapterAddress> out;
+  out.reserve(found.size());
   for (const auto& f : found) out.push_back(f.second);
   return out;
 }

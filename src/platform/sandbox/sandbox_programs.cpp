@@ -308,7 +308,7 @@ std::optional<fs::path> SandboxMachine::FindProgram(std::string_view name, const
   for (const std::string& candidate : {std::string(name), std::string(name) + ".exe"}) {
     const auto wp = sandbox::ParseWinPath(candidate, dir);
     if (!wp) continue;
-    const auto host = sandbox::ResolveHost(root_, *wp, true);
+    auto host = sandbox::ResolveHost(root_, *wp, true);
     if (host && IsExecutableFile(*host)) return host;
   }
   return std::nullopt;

@@ -175,7 +175,7 @@ ShellLinkFields ParseShellLink(const std::vector<std::uint8_t>& in) {
     const std::uint16_t count = Get16(in, at);
     at += 2;
     std::u16string s;
-    for (std::uint16_t i = 0; i < count; ++i) s.push_back(unicode ? Get16(in, at + 2 * i) : in[at + i]);
+    for (std::uint16_t i = 0; i < count; ++i) s.push_back(unicode ? Get16(in, at + std::size_t{2} * i) : in[at + i]);
     at += unicode ? 2u * count : count;
     if (into) *into = FromUtf16(s);
   };
