@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "common/user_interface.h"
+#include "install/controls.h"
 
 namespace vq {
 
@@ -24,7 +25,7 @@ void TerminalView::EndProgressLine() {
 void TerminalView::SetVisible(std::string_view, bool) {}
 
 void TerminalView::SetText(std::string_view control, std::string_view text) {
-  if (control == "lblPobieram" && !text.empty()) {
+  if (control == ctl::lblPobieram && !text.empty()) {
     EndProgressLine();
     std::cerr << text << "\n";
   }
@@ -45,7 +46,7 @@ void TerminalView::SetProgress(std::int64_t position) {
 }
 
 void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& rows) {
-  if (list != "Pobieram") return;
+  if (list != ctl::Pobieram) return;
   for (const auto& row : rows) {
     const std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
     if (lastRowStatus_.count(row.caption) == 0) {
@@ -57,7 +58,7 @@ void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& 
 }
 
 void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row) {
-  if (list != "Pobieram") return;
+  if (list != ctl::Pobieram) return;
   std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
   if (row.picture == 1) status += " (ok)";
   if (row.picture == 2) status += " (failed)";
