@@ -80,6 +80,55 @@ void ExplainOtherRegions(Wizard& wizard, const std::string& name) {
             << "groups per region: " << counts << "\n";
 }
 
+// The account page and, with any advanced option, the folder and connection
+// pages, as the options fill them in.
+void DriveAccountPages(Wizard& wizard, const CliOptions& o) {
+  const std::string email = o.email.value_or("");
+  wizard.TextEdited(ctl::edtMail, email);
+  wizard.TextEdited(ctl::edtPassword, o.retype.value_or(email));
+  if (o.currency) wizard.CurrencyChosen(*o.currency);
+  if (o.region) wizard.rgRegionClick(RegionIndex(*o.region));
+  if (o.Advanced()) wizard.CheckToggled(ctl::cbAdv, true);
+  wizard.InstallButonClick();
+  if (wizard.Outcome() != InstallOutcome::Running || !o.Advanced()) return;
+  if (o.installDir) wizard.TextEdited(ctl::KatalogEXE, *o.installDir);
+  if (o.noDesktop) wizard.CheckToggled(ctl::cbpulpit, false);
+  if (o.noStartMenu) wizard.CheckToggled(ctl::cbstart, false);
+  if (o.noTaskbar) wizard.CheckToggled(ctl::cbfast, false);
+  wizard.Dalej1Click();
+  if (o.proxy) {
+    if (!wizard.Control(ctl::cbProxy).checked) wizard.CheckToggled(ctl::cbProxy, true);
+    wizard.TextEdited(ctl::edtProxy, o.proxy->substr(0, o.proxy->rfind(':')));
+    wizard.TextEdited(ctl::edtPort, o.proxy->substr(o.proxy->rfind(':') + 1));
+  }
+  wizard.Dalej2Click();
+}
+
+// Ticks the groups the option names ("all", "none" or a comma list); false,
+// after saying which groups the page has, when a name is not among them.
+bool ChooseGroups(Wizard& wizard, const std::string& groups) {
+  if (groups == "all") {
+    wizard.Zaznaczwszystko1Click();
+    return true;
+  }
+  if (groups == "none") return true;
+  for (const auto& name : SplitText(groups, ',')) {
+    int found = -1;
+    for (std::size_t i = 0; i < wizard.Form().groups.size(); ++i) {
+      if (wizard.Form().groups[i].caption == name) found = static_cast<int>(i);
+    }
+    if (found < 0) {
+      std::cerr << "no group \"" << name << "\" on this page; the groups are:\n";
+      for (const auto& row : wizard.Form().groups) std::cerr << "  " << row.caption << "\n";
+      ExplainOtherRegions(wizard, name);
+      return false;
+    }
+    wizard.GroupRowSelected(found);
+    if (wizard.Form().groups[static_cast<std::size_t>(found)].picture == 0) wizard.ListaInwestycjiClick();
+  }
+  return true;
+}
+
 int Run(const std::vector<std::string>& args) {
   const CliOptions o = ParseCliOptions(args);
   if (!o.error.empty()) {
@@ -102,53 +151,12 @@ int Run(const std::vector<std::string>& args) {
   if (!wizard.ClaimInstance()) return Finish(wizard.Outcome());
   wizard.FormCreate();
   if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
-
-  if (!wizard.Form().RepairMode) {
-    const std::string email = o.email.value_or("");
-    wizard.TextEdited(ctl::edtMail, email);
-    wizard.TextEdited(ctl::edtPassword, o.retype.value_or(email));
-    if (o.currency) wizard.CurrencyChosen(*o.currency);
-    if (o.region) wizard.rgRegionClick(RegionIndex(*o.region));
-    if (o.Advanced()) wizard.CheckToggled(ctl::cbAdv, true);
-    wizard.InstallButonClick();
-    if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
-    if (o.Advanced()) {
-      if (o.installDir) wizard.TextEdited(ctl::KatalogEXE, *o.installDir);
-      if (o.noDesktop) wizard.CheckToggled(ctl::cbpulpit, false);
-      if (o.noStartMenu) wizard.CheckToggled(ctl::cbstart, false);
-      if (o.noTaskbar) wizard.CheckToggled(ctl::cbfast, false);
-      wizard.Dalej1Click();
-      if (o.proxy) {
-        if (!wizard.Control(ctl::cbProxy).checked) wizard.CheckToggled(ctl::cbProxy, true);
-        wizard.TextEdited(ctl::edtProxy, o.proxy->substr(0, o.proxy->rfind(':')));
-        wizard.TextEdited(ctl::edtPort, o.proxy->substr(o.proxy->rfind(':') + 1));
-      }
-      wizard.Dalej2Click();
-    }
-  }
-  // Running here means the group page waits.
+  // A repair has run its first half during start-up.
+  if (!wizard.Form().RepairMode) DriveAccountPages(wizard, o);
+  // Still running here means the group page waits.
   if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
 
-  // The group page.
-  const std::string groups = o.groups.value_or("none");
-  if (groups == "all") {
-    wizard.Zaznaczwszystko1Click();
-  } else if (groups != "none") {
-    for (const auto& name : SplitText(groups, ',')) {
-      int found = -1;
-      for (std::size_t i = 0; i < wizard.Form().groups.size(); ++i) {
-        if (wizard.Form().groups[i].caption == name) found = static_cast<int>(i);
-      }
-      if (found < 0) {
-        std::cerr << "no group \"" << name << "\" on this page; the groups are:\n";
-        for (const auto& row : wizard.Form().groups) std::cerr << "  " << row.caption << "\n";
-        ExplainOtherRegions(wizard, name);
-        return Finish(kExitUsage, "unknown group");
-      }
-      wizard.GroupRowSelected(found);
-      if (wizard.Form().groups[static_cast<std::size_t>(found)].picture == 0) wizard.ListaInwestycjiClick();
-    }
-  }
+  if (!ChooseGroups(wizard, o.groups.value_or("none"))) return Finish(kExitUsage, "unknown group");
   wizard.Dalej3Click();
   view.PumpUntil([&] { return wizard.Form().FinishReached || wizard.Closed(); });
   wizard.WaitForDownloader();
