@@ -86,13 +86,11 @@ void TerminalView::ShowUpdateNotice() {
 std::optional<std::string> TerminalView::PickFolder(std::string_view) { return answers_.folder; }
 
 void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
-  messageIds_.emplace_back(id);
   EndProgressLine();
   std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
 }
 
 bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {
-  messageIds_.emplace_back(id);
   if (answers_.uninstallYes) return *answers_.uninstallYes;
   if (::isatty(STDIN_FILENO) != 1) return false;
   std::cerr << text << " [y/N] " << std::flush;
