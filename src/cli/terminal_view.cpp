@@ -85,12 +85,12 @@ void TerminalView::ShowUpdateNotice() {
 
 std::optional<std::string> TerminalView::PickFolder(std::string_view) { return answers_.folder; }
 
-void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
+void TerminalView::ShowMessage(std::string_view, std::string_view text, MessageKind kind) {
   EndProgressLine();
   std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
 }
 
-bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {
+bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view text) {
   if (answers_.uninstallYes) return *answers_.uninstallYes;
   if (::isatty(STDIN_FILENO) != 1) return false;
   std::cerr << text << " [y/N] " << std::flush;
