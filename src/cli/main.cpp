@@ -5,6 +5,7 @@
 #include "cli/terminal_view.h"
 #include "common/settings.h"
 #include "common/text.h"
+#include "install/controls.h"
 #include "install/wizard.h"
 #include "platform/sandbox/sandbox_machine.h"
 
@@ -16,11 +17,35 @@ int Finish(int code, const std::string& outcome) {
   return code;
 }
 
-bool HasMessage(const TerminalView& view, std::string_view prefix) {
-  for (const auto& id : view.MessageIds()) {
-    if (id.rfind(prefix, 0) == 0) return true;
+// The exit status and closing words of each way the run ends. A run that
+// has not ended when the driver has nothing more to do has stopped.
+int Finish(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::Success:
+      return Finish(kExitSuccess, "installation successful");
+    case InstallOutcome::InputCheckFailed:
+      return Finish(kExitInputCheck, "the input check failed");
+    case InstallOutcome::LicenceNotAccepted:
+      return Finish(kExitLicence, "licence not accepted");
+    case InstallOutcome::RegistrationFailed:
+      return Finish(kExitRegistration, "registration failed");
+    case InstallOutcome::CatalogueFailed:
+      return Finish(kExitCatalogue, "installation was unsuccessful");
+    case InstallOutcome::NewerRelease:
+      return Finish(kExitNewerRelease, "a newer release is installed");
+    case InstallOutcome::AnotherInstallation:
+      return Finish(kExitAnotherInstaller, "another installation is running");
+    case InstallOutcome::UninstallFinished:
+      return Finish(kExitSuccess, "uninstall finished");
+    case InstallOutcome::ServiceStarted:
+      return Finish(kExitSuccess, "updater service started");
+    case InstallOutcome::RepairFinished:
+      return Finish(kExitSuccess, "repair finished");
+    case InstallOutcome::Stopped:
+    case InstallOutcome::Running:
+      break;
   }
-  return false;
+  return Finish(kExitStopped, "the run stopped");
 }
 
 int RegionIndex(const std::string& name) {
@@ -55,6 +80,55 @@ void ExplainOtherRegions(Wizard& wizard, const std::string& name) {
             << "groups per region: " << counts << "\n";
 }
 
+// The account page and, with any advanced option, the folder and connection
+// pages, as the options fill them in.
+void DriveAccountPages(Wizard& wizard, const CliOptions& o) {
+  const std::string email = o.email.value_or("");
+  wizard.TextEdited(ctl::edtMail, email);
+  wizard.TextEdited(ctl::edtPassword, o.retype.value_or(email));
+  if (o.currency) wizard.CurrencyChosen(*o.currency);
+  if (o.region) wizard.rgRegionClick(RegionIndex(*o.region));
+  if (o.Advanced()) wizard.CheckToggled(ctl::cbAdv, true);
+  wizard.InstallButonClick();
+  if (wizard.Outcome() != InstallOutcome::Running || !o.Advanced()) return;
+  if (o.installDir) wizard.TextEdited(ctl::KatalogEXE, *o.installDir);
+  if (o.noDesktop) wizard.CheckToggled(ctl::cbpulpit, false);
+  if (o.noStartMenu) wizard.CheckToggled(ctl::cbstart, false);
+  if (o.noTaskbar) wizard.CheckToggled(ctl::cbfast, false);
+  wizard.Dalej1Click();
+  if (o.proxy) {
+    if (!wizard.Control(ctl::cbProxy).checked) wizard.CheckToggled(ctl::cbProxy, true);
+    wizard.TextEdited(ctl::edtProxy, o.proxy->substr(0, o.proxy->rfind(':')));
+    wizard.TextEdited(ctl::edtPort, o.proxy->substr(o.proxy->rfind(':') + 1));
+  }
+  wizard.Dalej2Click();
+}
+
+// Ticks the groups the option names ("all", "none" or a comma list); false,
+// after saying which groups the page has, when a name is not among them.
+bool ChooseGroups(Wizard& wizard, const std::string& groups) {
+  if (groups == "all") {
+    wizard.Zaznaczwszystko1Click();
+    return true;
+  }
+  if (groups == "none") return true;
+  for (const auto& name : SplitText(groups, ',')) {
+    int found = -1;
+    for (std::size_t i = 0; i < wizard.Form().groups.size(); ++i) {
+      if (wizard.Form().groups[i].caption == name) found = static_cast<int>(i);
+    }
+    if (found < 0) {
+      std::cerr << "no group \"" << name << "\" on this page; the groups are:\n";
+      for (const auto& row : wizard.Form().groups) std::cerr << "  " << row.caption << "\n";
+      ExplainOtherRegions(wizard, name);
+      return false;
+    }
+    wizard.GroupRowSelected(found);
+    if (wizard.Form().groups[static_cast<std::size_t>(found)].picture == 0) wizard.ListaInwestycjiClick();
+  }
+  return true;
+}
+
 int Run(const std::vector<std::string>& args) {
   const CliOptions o = ParseCliOptions(args);
   if (!o.error.empty()) {
@@ -74,80 +148,23 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> wizardArgs;
   if (!o.mode.empty()) wizardArgs.push_back(o.mode);
   Wizard wizard(machine, settings, view, wizardArgs);
-  if (!ClaimInstallerInstance(machine, wizard)) {
-    return Finish(kExitAnotherInstaller, "another installation is running");
-  }
+  if (!wizard.ClaimInstance()) return Finish(wizard.Outcome());
+  wizard.FormCreate();
+  if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
+  // A repair has run its first half during start-up.
+  if (!wizard.Form().RepairMode) DriveAccountPages(wizard, o);
+  // Still running here means the group page waits.
+  if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
 
-  if (wizard.FormCreate() == StartOutcome::Ended) {
-    if (HasMessage(view, "newer-release")) return Finish(kExitNewerRelease, "a newer release is installed");
-    if (o.mode == "UNINSTALL") return Finish(kExitSuccess, "uninstall finished");
-    if (o.mode == "SERVICE") return Finish(kExitSuccess, "updater service started");
-    return Finish(kExitSuccess, "repair finished");
-  }
-
-  if (!wizard.Form().RepairMode) {
-    const std::string email = o.email.value_or("");
-    wizard.TextEdited("edtMail", email);
-    wizard.TextEdited("edtPassword", o.retype.value_or(email));
-    if (o.currency) wizard.CurrencyChosen(*o.currency);
-    if (o.region) wizard.rgRegionClick(RegionIndex(*o.region));
-    if (o.Advanced()) wizard.CheckToggled("cbAdv", true);
-    wizard.InstallButonClick();
-    if (HasMessage(view, "email-") || HasMessage(view, "password-")) {
-      return Finish(kExitInputCheck, "the input check failed");
-    }
-    if (HasMessage(view, "licence-required")) return Finish(kExitLicence, "licence not accepted");
-    if (o.Advanced()) {
-      if (o.installDir) wizard.TextEdited("KatalogEXE", *o.installDir);
-      if (o.noDesktop) wizard.CheckToggled("cbpulpit", false);
-      if (o.noStartMenu) wizard.CheckToggled("cbstart", false);
-      if (o.noTaskbar) wizard.CheckToggled("cbfast", false);
-      wizard.Dalej1Click();
-      if (o.proxy) {
-        if (!wizard.Control("cbProxy").checked) wizard.CheckToggled("cbProxy", true);
-        wizard.TextEdited("edtProxy", o.proxy->substr(0, o.proxy->rfind(':')));
-        wizard.TextEdited("edtPort", o.proxy->substr(o.proxy->rfind(':') + 1));
-      }
-      wizard.Dalej2Click();
-    }
-  }
-  if (wizard.Closed()) return Finish(kExitStopped, "the run stopped");
-  if (wizard.Control("Dalej4").visible && !wizard.Control("Dalej3").visible) {
-    return Finish(kExitRegistration, "registration failed");
-  }
-  if (!wizard.Control("Dalej3").visible) return Finish(kExitStopped, "the run stopped");
-
-  // The group page.
-  const std::string groups = o.groups.value_or("none");
-  if (groups == "all") {
-    wizard.Zaznaczwszystko1Click();
-  } else if (groups != "none") {
-    for (const auto& name : SplitText(groups, ',')) {
-      int found = -1;
-      for (std::size_t i = 0; i < wizard.Form().groups.size(); ++i) {
-        if (wizard.Form().groups[i].caption == name) found = static_cast<int>(i);
-      }
-      if (found < 0) {
-        std::cerr << "no group \"" << name << "\" on this page; the groups are:\n";
-        for (const auto& row : wizard.Form().groups) std::cerr << "  " << row.caption << "\n";
-        ExplainOtherRegions(wizard, name);
-        return Finish(kExitUsage, "unknown group");
-      }
-      wizard.GroupRowSelected(found);
-      if (wizard.Form().groups[static_cast<std::size_t>(found)].picture == 0) wizard.ListaInwestycjiClick();
-    }
-  }
+  if (!ChooseGroups(wizard, o.groups.value_or("none"))) return Finish(kExitUsage, "unknown group");
   wizard.Dalej3Click();
   view.PumpUntil([&] { return wizard.Form().FinishReached || wizard.Closed(); });
   wizard.WaitForDownloader();
-  if (!wizard.Form().FinishReached) return Finish(kExitStopped, "the run stopped");
-  const bool success = wizard.Control("lbl1").text == "Installation successful!";
-  if (!wizard.Closed()) {
-    if (wizard.Control("cbRun").checked != o.start) wizard.lblRunClick();
+  if (wizard.Form().FinishReached && !wizard.Closed()) {
+    if (wizard.Control(ctl::cbRun).checked != o.start) wizard.lblRunClick();
     wizard.Dalej4Click();
   }
-  if (!success) return Finish(kExitCatalogue, "installation was unsuccessful");
-  return Finish(kExitSuccess, "installation successful");
+  return Finish(wizard.Outcome());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "common/user_interface.h"
+#include "install/controls.h"
 
 namespace vq {
 
@@ -24,7 +25,7 @@ void TerminalView::EndProgressLine() {
 void TerminalView::SetVisible(std::string_view, bool) {}
 
 void TerminalView::SetText(std::string_view control, std::string_view text) {
-  if (control == "lblPobieram" && !text.empty()) {
+  if (control == ctl::lblPobieram && !text.empty()) {
     EndProgressLine();
     std::cerr << text << "\n";
   }
@@ -45,7 +46,7 @@ void TerminalView::SetProgress(std::int64_t position) {
 }
 
 void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& rows) {
-  if (list != "Pobieram") return;
+  if (list != ctl::Pobieram) return;
   for (const auto& row : rows) {
     const std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
     if (lastRowStatus_.count(row.caption) == 0) {
@@ -57,7 +58,7 @@ void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& 
 }
 
 void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row) {
-  if (list != "Pobieram") return;
+  if (list != ctl::Pobieram) return;
   std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
   if (row.picture == 1) status += " (ok)";
   if (row.picture == 2) status += " (failed)";
@@ -84,14 +85,12 @@ void TerminalView::ShowUpdateNotice() {
 
 std::optional<std::string> TerminalView::PickFolder(std::string_view) { return answers_.folder; }
 
-void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
-  messageIds_.emplace_back(id);
+void TerminalView::ShowMessage(std::string_view, std::string_view text, MessageKind kind) {
   EndProgressLine();
   std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
 }
 
-bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {
-  messageIds_.emplace_back(id);
+bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view text) {
   if (answers_.uninstallYes) return *answers_.uninstallYes;
   if (::isatty(STDIN_FILENO) != 1) return false;
   std::cerr << text << " [y/N] " << std::flush;

@@ -60,7 +60,6 @@ class TerminalView : public WizardView {
 
   // Runs hand-offs queued by other threads until `done` holds or the window closes.
   void PumpUntil(const std::function<bool()>& done);
-  const std::vector<std::string>& MessageIds() const { return messageIds_; }
   bool Closed() const { return closed_; }
 
  private:
@@ -78,7 +77,6 @@ class TerminalView : public WizardView {
     bool done = false;
   };
   std::deque<Task*> queue_;
-  std::vector<std::string> messageIds_;
   std::int64_t progressMax_ = 0;
   bool progressShown_ = false;
   std::map<std::string, std::string> lastRowStatus_;

@@ -12,6 +12,7 @@
 #include "log/run_log.h"
 #include "net/service_session.h"
 #include "platform/machine.h"
+#include "stores/group_rows.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
 
@@ -204,16 +205,11 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
   const auto started = std::chrono::steady_clock::now();
   try {
     std::vector<GroupRecord> groups;
-    {
-      SqlStatement q(ctx.store, "Select * From LstGrp Where (WL=1) order by Name");
-      int name = -1, g3 = -1;
-      for (int c = 0; c < q.ColumnCount(); ++c) {
-        if (EqualsNoCase(q.ColumnName(c), "Name")) name = c;
-        if (EqualsNoCase(q.ColumnName(c), "G3")) g3 = c;
-      }
-      while (q.Step())
-        groups.push_back({name >= 0 ? q.ColumnText(name) : "", g3 >= 0 ? q.ColumnText(g3) : ""});
-    }
+    const GroupRowsQuery chosen{
+        "Select * From LstGrp Where (WL=1) order by Name", {"Name", "G3"}, ColumnMatch::IgnoreCase};
+    ForEachGroupRow(ctx.store, chosen, [&](const std::vector<std::string>& v) {
+      groups.push_back({v[0], v[1]});
+    });
     ctx.log.Detail("Count of IndeksOfLst: " + std::to_string(static_cast<long>(groups.size()) - 1));
     for (const GroupRecord& g : groups) {
       ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);

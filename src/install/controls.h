@@ -10,8 +10,89 @@
 namespace vq {
 
 enum class ControlKind {
-  Label, LinkLabel, Edit, ComboBox, RadioGroup, CheckBox, Button, Picture, ListView, ProgressBar, Memo
+  Label,
+  LinkLabel,
+  Edit,
+  ComboBox,
+  RadioGroup,
+  CheckBox,
+  Button,
+  Picture,
+  ListView,
+  ProgressBar,
+  Memo
 };
+
+// The controls' names, as the window and the view address them. A name that
+// is not one of these is a programming error (ControlBoard::At throws).
+namespace ctl {
+// Account page.
+inline constexpr char lblPP[] = "lblPP";  // "Privacy policy"
+inline constexpr char Label15[] = "Label15";
+inline constexpr char edtMail[] = "edtMail";
+inline constexpr char Label16[] = "Label16";
+inline constexpr char edtPassword[] = "edtPassword";  // the retyped e-mail, despite its name
+inline constexpr char lblReType[] = "lblReType";      // "Base currency:", despite its name
+inline constexpr char cbCUR[] = "cbCUR";
+inline constexpr char rgRegion[] = "rgRegion";
+inline constexpr char cbAdv[] = "cbAdv";
+inline constexpr char Label1[] = "Label1";
+inline constexpr char ExitButton[] = "ExitButton";
+inline constexpr char InstallButon[] = "InstallButon";  // misspelt on purpose: the kept code name
+// Hidden throughout.
+inline constexpr char cbCreate[] = "cbCreate";
+inline constexpr char Label25[] = "Label25";
+inline constexpr char edtPass2[] = "edtPass2";
+inline constexpr char edtTel[] = "edtTel";
+inline constexpr char cbLanguage[] = "cbLanguage";
+// Folder page.
+inline constexpr char Label24[] = "Label24";
+inline constexpr char cbpulpit[] = "cbpulpit";  // desktop shortcut
+inline constexpr char Label21[] = "Label21";
+inline constexpr char cbstart[] = "cbstart";  // Start Menu shortcut
+inline constexpr char Label22[] = "Label22";
+inline constexpr char cbfast[] = "cbfast";  // taskbar shortcut
+inline constexpr char Label23[] = "Label23";
+inline constexpr char Label19[] = "Label19";
+inline constexpr char KatalogEXE[] = "KatalogEXE";  // the installation folder
+inline constexpr char Image3[] = "Image3";          // the folder picture: browse
+inline constexpr char wstecz1[] = "wstecz1";        // "back" 1
+inline constexpr char Dalej1[] = "Dalej1";          // "next" 1
+// Connection page.
+inline constexpr char Label27[] = "Label27";
+inline constexpr char cbProxy[] = "cbProxy";
+inline constexpr char Label26[] = "Label26";
+inline constexpr char Label28[] = "Label28";
+inline constexpr char edtProxy[] = "edtProxy";
+inline constexpr char Label29[] = "Label29";
+inline constexpr char edtPort[] = "edtPort";
+inline constexpr char wstecz2[] = "wstecz2";
+inline constexpr char Dalej2[] = "Dalej2";
+// Working display.
+inline constexpr char lblPobieram[] = "lblPobieram";  // the status line ("downloading")
+inline constexpr char Progress[] = "Progress";
+// Group page and its list's popup menu (the menu items are no controls of the table).
+inline constexpr char ListaInwestycji[] = "ListaInwestycji";  // the group list ("investment list")
+inline constexpr char SuggestBtn[] = "SuggestBtn";
+inline constexpr char Dalej3[] = "Dalej3";
+inline constexpr char Zaznaczwszystko1[] = "Zaznaczwszystko1";  // "select all"
+inline constexpr char Odznaczwszystko1[] = "Odznaczwszystko1";  // "deselect all"
+// Download page.
+inline constexpr char Pobieram[] = "Pobieram";  // the download list ("downloading")
+// Finish page.
+inline constexpr char lbl1[] = "lbl1";  // "Installation successful!" or the failure text
+inline constexpr char lbl2[] = "lbl2";
+inline constexpr char lbl3[] = "lbl3";
+inline constexpr char lbl4[] = "lbl4";
+inline constexpr char cbRun[] = "cbRun";
+inline constexpr char lblRun[] = "lblRun";
+inline constexpr char Dalej4[] = "Dalej4";  // "close"
+// Diagnostics.
+inline constexpr char test[] = "test";
+inline constexpr char Button1[] = "Button1";  // "Pokaz log" ("show log")
+inline constexpr char Button3[] = "Button3";  // "Zapisz log" ("save log")
+inline constexpr char Memo4[] = "Memo4";      // the on-screen log
+}  // namespace ctl
 
 enum FontStyle : unsigned { kPlain = 0, kBold = 1, kItalic = 2, kUnderline = 4 };
 
@@ -36,6 +117,8 @@ const std::vector<std::string>& CurrencyItems();
 // Items of the region group: "USA", "Europe", "India", "Other".
 const std::vector<std::string>& RegionItems();
 
+// Controls hidden together when the account page gives way to the folder page.
+const std::vector<std::string>& AccountPageControls();
 // Controls moved together by the page changes.
 const std::vector<std::string>& FolderPageControls();      // moved by 225
 const std::vector<std::string>& ConnectionPageControls();  // moved by 350

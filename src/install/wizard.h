@@ -2,10 +2,12 @@
 // The wizard controller: every handler of the installer window, the
 // installation run's two halves, and the UserInterface port for the layers
 // below. It holds what the window's controls hold (WizardForm) and the place
-// and visibility of every control, and draws through a WizardView.
+// and visibility of every control (ControlBoard), draws through a WizardView,
+// and says how the run ended (InstallOutcome). Its handlers live in files by
+// concern: pages, input check, connection settings, group list, download
+// list, diagnostics, start-up and the installation run.
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@
 #include "common/settings.h"
 #include "common/user_interface.h"
 #include "common/wizard_values.h"
-#include "install/controls.h"
+#include "install/control_board.h"
+#include "install/install_outcome.h"
+#include "install/wizard_form.h"
 #include "install/wizard_view.h"
 
 namespace vq {
@@ -23,34 +27,6 @@ class Machine;
 
 // Installer release number: written as "Wersja" and the bound of the version check.
 inline constexpr int kInstallerRelease = 74;
-
-// What the run reads from the window's controls.
-struct WizardForm {
-  AccountEntry account;  // edtMail, edtPassword, edtTel, cbCreate, cbCUR, rgRegion
-  FolderChoice folders;  // KatalogEXE, cbpulpit, cbstart, cbfast
-  ProxySettings proxy;   // cbProxy, edtProxy, edtPort
-  bool advanced = false;  // cbAdv
-  bool runAfter = true;   // cbRun
-  std::string pass2;      // edtPass2 (hidden)
-  std::vector<ListRow> groups;     // ListaInwestycji: caption Name, sub-items G3, G6
-  std::vector<ListRow> downloads;  // Pobieram: caption, shown name, status
-  int selectedGroupRow = -1;
-
-  bool RepairMode = false;
-  bool DataDownloadEnabled = true;
-  bool FinishReached = false;
-  bool EulaAccepted = false;
-};
-
-// Where a control is and how it shows, as the controller last set it.
-struct ControlState {
-  int left = 0, top = 0, width = 0, height = 0;
-  bool visible = true;
-  bool enabled = true;
-  bool checked = false;
-  std::string text;
-  Colour colour = Colour::Default;
-};
 
 // How start-up ended.
 enum class StartOutcome { Wizard, Ended };
@@ -61,6 +37,9 @@ class Wizard : public UserInterface {
   ~Wizard() override;
 
   // ---- start-up ----
+  // Claims the machine's one-installer lock for this process; when another
+  // installer holds it, false and the outcome is AnotherInstallation.
+  bool ClaimInstance();
   StartOutcome FormCreate();
 
   // ---- handlers ----
@@ -112,7 +91,8 @@ class Wizard : public UserInterface {
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgress(std::int64_t position) override;
   void AddLogLine(std::string_view line) override;
-  void AppendDownloadRow(std::string_view caption, std::string_view shownName, std::string_view status) override;
+  void AppendDownloadRow(std::string_view caption, std::string_view shownName,
+                         std::string_view status) override;
   int FindDownloadRow(std::string_view name) override;
   void MarkRowStarted(std::string_view name, std::string_view status) override;
   bool MarkRowFinished(std::string_view name, bool success) override;
@@ -125,7 +105,10 @@ class Wizard : public UserInterface {
 
   // ---- state, for views and tests ----
   const WizardForm& Form() const { return form_; }
+  // Throws std::logic_error naming the control when it is not in the control table.
   const ControlState& Control(std::string_view name) const;
+  // How the run ended so far; Running while it goes on.
+  InstallOutcome Outcome() const { return outcome_; }
   const std::vector<std::string>& LogLines() const;
   bool Closed() const { return closed_; }
   int CurrentDownloadRow() const { return currentDownloadRow_; }
@@ -133,16 +116,20 @@ class Wizard : public UserInterface {
   void WaitForDownloader();
 
  private:
-  friend struct WizardAccess;
-  void SyncFormField(const std::string& name, const std::string& text);
-  void SyncFormCheck(const std::string& name, bool checked);
   void RunFirstHalfGuarded();
+  void ShowRegistrationFailure();
+  void ShowCatalogueFailure();
+  void PrepareMachine();
+  void WaitForUpdaterToEnd();
   void StartDownloadRun();
+  void StartDownloader();
+  void AdvanceDownloadArrows();
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
   WizardForm form_;
   bool closed_ = false;
+  InstallOutcome outcome_ = InstallOutcome::Running;
   int currentDownloadRow_ = -1;
 };
 

@@ -19,7 +19,7 @@ enum class Colour { Default, White, Red, Grey };
 struct ListRow {
   std::string caption;                // Name (hidden by the picture)
   std::vector<std::string> subItems;  // group list: G3, G6; download list: shown name, status
-  int picture = 0;  // 0 red cross, 1 green tick, 2 blank, 3..25 rotating arrows
+  int picture = 0;                    // 0 red cross, 1 green tick, 2 blank, 3..25 rotating arrows
 };
 
 class WizardView {

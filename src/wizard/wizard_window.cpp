@@ -44,13 +44,14 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 
 // The edits whose characters go through the controller's key filters.
 bool IsFilteredEdit(std::string_view name) {
-  return name == "edtMail" || name == "edtPassword" || name == "edtPass2" || name == "edtProxy" ||
-         name == "edtPort" || name == "edtTel";
+  return name == ctl::edtMail || name == ctl::edtPassword || name == ctl::edtPass2 || name == ctl::edtProxy ||
+         name == ctl::edtPort || name == ctl::edtTel;
 }
 
 // Labels and pictures that react to a click.
 bool IsClickable(std::string_view name) {
-  return name == "Label1" || name == "lblRun" || name == "Label25" || name == "lblPP" || name == "Image3";
+  return name == ctl::Label1 || name == ctl::lblRun || name == ctl::Label25 || name == ctl::lblPP ||
+         name == ctl::Image3;
 }
 
 // The Windows key code of a Qt key, 0 for keys the controller never looks at.
@@ -159,16 +160,16 @@ void WizardWindow::Build() {
   groupMenu_ = new QMenu(this);
   groupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
   QAction* all = groupMenu_->addAction(RowIcon(1), QStringLiteral("Select all"));
-  all->setObjectName(QStringLiteral("Zaznaczwszystko1"));
+  all->setObjectName(QLatin1String(ctl::Zaznaczwszystko1));
   QAction* none = groupMenu_->addAction(RowIcon(0), QStringLiteral("Deselect all"));
-  none->setObjectName(QStringLiteral("Odznaczwszystko1"));
+  none->setObjectName(QLatin1String(ctl::Odznaczwszystko1));
   connect(all, &QAction::triggered, this, [this] {
-    if (events_) events_->Clicked("Zaznaczwszystko1");
+    if (events_) events_->Clicked(ctl::Zaznaczwszystko1);
   });
   connect(none, &QAction::triggered, this, [this] {
-    if (events_) events_->Clicked("Odznaczwszystko1");
+    if (events_) events_->Clicked(ctl::Odznaczwszystko1);
   });
-  auto* groups = List("ListaInwestycji");
+  auto* groups = List(ctl::ListaInwestycji);
   groups->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(groups, &QWidget::customContextMenuRequested, this,
           [this, groups](const QPoint& at) { groupMenu_->popup(groups->viewport()->mapToGlobal(at)); });
@@ -177,7 +178,7 @@ void WizardWindow::Build() {
   for (const auto& design : WizardControls()) {
     if (design.kind == ControlKind::Label || design.kind == ControlKind::LinkLabel) controls_[design.name]->raise();
   }
-  controls_["Memo4"]->raise();
+  controls_[ctl::Memo4]->raise();
 
   // Keyboard preview: the window sees every key before the focused control.
   installEventFilter(this);
@@ -211,7 +212,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
     case ControlKind::Edit: {
       auto* edit = new QLineEdit(text, this);
       edit->setFont(font);
-      if (name == QLatin1String("edtPass2")) edit->setEchoMode(QLineEdit::Password);
+      if (name == QLatin1String(ctl::edtPass2)) edit->setEchoMode(QLineEdit::Password);
       connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& now) {
         if (events_) events_->TextEdited(name.toStdString(), now.toStdString());
       });
@@ -220,7 +221,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
     }
     case ControlKind::ComboBox: {
       auto* box = new QComboBox(this);
-      if (name == QLatin1String("cbCUR")) {
+      if (name == QLatin1String(ctl::cbCUR)) {
         for (const auto& item : CurrencyItems()) box->addItem(QString::fromStdString(item));
         box->setCurrentIndex(0);
         auto* style = new ScrollingComboStyle;
@@ -268,7 +269,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
     case ControlKind::Button: {
       auto* button = new QPushButton(text, this);
       button->setFont(font);
-      if (name == QLatin1String("SuggestBtn")) button->setIcon(RowIcon(kGreenPlus));
+      if (name == QLatin1String(ctl::SuggestBtn)) button->setIcon(RowIcon(kGreenPlus));
       connect(button, &QPushButton::clicked, this, [this, name] {
         if (events_) events_->Clicked(name.toStdString());
       });
@@ -283,7 +284,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
       break;
     }
     case ControlKind::ListView: {
-      if (name == QLatin1String("ListaInwestycji"))
+      if (name == QLatin1String(ctl::ListaInwestycji))
         widget = MakeList(design.name, {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
       else
         widget = MakeList(design.name, {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
@@ -309,7 +310,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
   if (design.tooltip && *design.tooltip) widget->setToolTip(QString::fromUtf8(design.tooltip));
   if (widget->font() != font && design.kind != ControlKind::Label && design.kind != ControlKind::LinkLabel)
     widget->setFont(font);
-  if (name == QLatin1String("Pobieram")) FitDownloadStatuses(static_cast<QTreeWidget*>(widget));
+  if (name == QLatin1String(ctl::Pobieram)) FitDownloadStatuses(static_cast<QTreeWidget*>(widget));
   if (design.width > 0 && design.height > 0) {
     widget->setGeometry(design.left, design.top, design.width, design.height);
   } else {
@@ -456,12 +457,12 @@ void WizardWindow::SelectAllText(std::string_view control) {
 }
 
 void WizardWindow::SetProgressMax(std::int64_t maximum) {
-  if (auto* bar = qobject_cast<QProgressBar*>(Control("Progress")))
+  if (auto* bar = qobject_cast<QProgressBar*>(Control(ctl::Progress)))
     bar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(maximum, 0, INT32_MAX)));
 }
 
 void WizardWindow::SetProgress(std::int64_t position) {
-  if (auto* bar = qobject_cast<QProgressBar*>(Control("Progress")))
+  if (auto* bar = qobject_cast<QProgressBar*>(Control(ctl::Progress)))
     bar->setValue(static_cast<int>(std::clamp<std::int64_t>(position, bar->minimum(), bar->maximum())));
 }
 
@@ -509,7 +510,7 @@ void WizardWindow::ListScrollTo(std::string_view name, int index) {
 }
 
 void WizardWindow::LogLineAdded(std::string_view line) {
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(Control("Memo4"))) memo->appendPlainText(Q(line));
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(Control(ctl::Memo4))) memo->appendPlainText(Q(line));
 }
 
 // ---- WizardView: dialogs ----------------------------------------------------------

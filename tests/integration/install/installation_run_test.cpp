@@ -114,6 +114,7 @@ TEST_F(InstallationRun, ExpressPathReachesTheGroupPageInOneCall) {
   EXPECT_EQ(w.Control("rgRegion").top, 219);
   EXPECT_EQ(w.Control("SuggestBtn").left, 445);
   EXPECT_EQ(w.Control("lbl1").text, "Installation successful!");
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Running);  // the group page waits
   // Europe: neither "(US)" nor "(India)", and never a mandatory group.
   EXPECT_EQ(GroupNames(w), (std::vector<std::string>{"Akcje", "PL_Fund_01", "Indexy_GPW", "NC"}));
   EXPECT_EQ(view_.lists["ListaInwestycji"].size(), 4u);
@@ -197,8 +198,10 @@ TEST_F(InstallationRun, CloseWithoutStartOptionStartsNothing) {
   w.Dalej3Click();
   w.WaitForDownloader();
   ASSERT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Success);
   w.lblRunClick();
   w.Dalej4Click();
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Success);  // closing the finish page keeps it
   EXPECT_EQ(LaunchLog().find("vantiqo.exe\t"), std::string::npos);
 }
 
@@ -215,7 +218,9 @@ TEST_F(InstallationRun, RefusedRegistrationShowsTheFailurePage) {
   EXPECT_FALSE(w.Control("Dalej3").visible);
   EXPECT_TRUE(w.Control("ExitButton").visible);
   EXPECT_EQ(w.Control("cbRun").top, 242 + kFinishOffset);  // the start option stays out of view
+  EXPECT_EQ(w.Outcome(), InstallOutcome::RegistrationFailed);
   w.Dalej4Click();
+  EXPECT_EQ(w.Outcome(), InstallOutcome::RegistrationFailed);
   EXPECT_EQ(LaunchLog().find("vantiqo.exe\t"), std::string::npos);
 }
 
@@ -225,9 +230,11 @@ TEST_F(InstallationRun, CatalogueFailureEndsOnTheRedFinishLine) {
   EXPECT_NE(std::find(view_.messageIds.begin(), view_.messageIds.end(), "catalogue-failed"), view_.messageIds.end());
   EXPECT_NE(view_.messages.back().find("Visit 127.0.0.1, download"), std::string::npos) << view_.messages.back();
   EXPECT_TRUE(w.Control("Dalej3").visible);
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Running);  // the group page still comes
   w.Dalej3Click();
   w.WaitForDownloader();
   ASSERT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(w.Outcome(), InstallOutcome::CatalogueFailed);
   EXPECT_EQ(w.Control("lbl1").text, "Installation was unsuccesful");
   EXPECT_EQ(w.Control("lbl1").colour, Colour::Red);
   EXPECT_FALSE(w.Control("lbl2").visible);
@@ -246,6 +253,7 @@ TEST_F(InstallationRun, RepairOverRelease70RefreshesWithoutDownloader) {
   EXPECT_TRUE(w.Form().FinishReached);
   EXPECT_EQ(view_.updateNoticeShown, 1);
   EXPECT_TRUE(view_.closed);
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Success);  // the repair closes its own finish page
   EXPECT_FALSE(w.Control("cbRun").checked);
   EXPECT_TRUE(machine_->ListFolder(std::string(kData) + "Log").empty());  // no download run
 }

@@ -1,0 +1,56 @@
+// The download list ("Pobieram"): the rows the run and the downloader add and
+// mark, and the rotating arrows of the row being downloaded.
+#include "common/text.h"
+#include "install/wizard.h"
+#include "install/wizard_impl.h"
+
+namespace vq {
+
+void Wizard::AppendDownloadRow(std::string_view caption, std::string_view shownName,
+                               std::string_view status) {
+  form_.downloads.push_back(ListRow{std::string(caption), {std::string(shownName), std::string(status)}, 0});
+  impl_->view.ListReset(ctl::Pobieram, form_.downloads);
+}
+
+int Wizard::FindDownloadRow(std::string_view name) {
+  for (std::size_t i = 0; i < form_.downloads.size(); ++i) {
+    if (EqualsNoCase(form_.downloads[i].caption, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Wizard::MarkRowStarted(std::string_view name, std::string_view status) {
+  currentDownloadRow_ = FindDownloadRow(name);
+  if (currentDownloadRow_ < 0) return;
+  auto& row = form_.downloads[static_cast<std::size_t>(currentDownloadRow_)];
+  row.subItems.resize(2);
+  row.subItems[1] = std::string(status);
+  impl_->view.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
+  impl_->view.StartTimer("TimerPobierz", 50);
+}
+
+bool Wizard::MarkRowFinished(std::string_view name, bool success) {
+  if (form_.RepairMode) return false;
+  for (std::size_t i = 0; i < form_.downloads.size(); ++i) {
+    auto& row = form_.downloads[i];
+    if (row.caption != name) continue;
+    impl_->view.StopTimer("TimerPobierz");
+    row.picture = success ? 1 : 2;
+    row.subItems.resize(2);
+    row.subItems[1] = ExpandLineBreaks("Finished");
+    impl_->view.ListRowChanged(ctl::Pobieram, static_cast<int>(i), row);
+    impl_->view.ListScrollTo(ctl::Pobieram, static_cast<int>(i));
+    return true;
+  }
+  return false;
+}
+
+void Wizard::AdvanceDownloadArrows() {
+  if (currentDownloadRow_ < 0 || static_cast<std::size_t>(currentDownloadRow_) >= form_.downloads.size())
+    return;
+  auto& row = form_.downloads[static_cast<std::size_t>(currentDownloadRow_)];
+  row.picture = (row.picture >= 3 && row.picture <= 24) ? row.picture + 1 : 3;
+  impl_->view.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
+}
+
+}  // namespace vq
