@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "crypto/digest.h"
 #include "downloader/service_requests.h"
 #include "log/run_log.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -16,19 +16,18 @@ namespace fs = std::filesystem;
 class DigestCheckTest : public ::testing::Test {
  protected:
   DigestCheckTest() {
-    std::random_device rd;
-    file_ = fs::temp_directory_path() / ("vq_crc_" + std::to_string(rd()) + std::to_string(rd()) + ".xml");
+    file_ = folder_ / "crc.xml";
     RunLogOptions options;
     options.hostFile = file_;
     options.codePage = 65001;
     options.detailedLog = true;
     log_ = std::make_unique<RunLog>(options, nullptr);
   }
-  ~DigestCheckTest() override { fs::remove(file_); }
   std::string LogText() {
     std::ifstream in(file_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  test::TempFolder folder_;
   fs::path file_;
   std::unique_ptr<RunLog> log_;
 };

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "downloader/day_number.h"
 #include "downloader/index_rows.h"
@@ -15,6 +14,7 @@
 #include "recording_ui.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -49,9 +49,7 @@ TEST(StatisticText, DecimalsSeparatorAndRounding) {
 class IndexStoreTest : public ::testing::Test {
  protected:
   IndexStoreTest() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("vq_index_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     store_ = SqlConnection::Open(dir_ / "settings.db");
     test::RecordingUserInterface ui;
     CheckTables(store_, ui);
@@ -62,11 +60,7 @@ class IndexStoreTest : public ::testing::Test {
     options.detailedLog = true;
     log_ = std::make_unique<RunLog>(options, nullptr);
   }
-  ~IndexStoreTest() override {
-    store_.Close();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  ~IndexStoreTest() override { store_.Close(); }
 
   void AddIndexRow(const std::string& lp, const std::string& grp, const std::string& g7 = "") {
     SqlStatement s(store_, "INSERT INTO Indeks (Lp, GRP, PLK, G7, R7) VALUES (?, ?, ?, ?, 'old')");
@@ -86,6 +80,7 @@ class IndexStoreTest : public ::testing::Test {
     return static_cast<int>(q.ColumnInt(0));
   }
 
+  test::TempFolder folder_;
   fs::path dir_;
   SqlConnection store_;
   std::unique_ptr<RunLog> log_;

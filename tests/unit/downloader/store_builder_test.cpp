@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "claimed_size_zip.h"
 #include "data_archive_maker.h"
 #include "downloader/day_number.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -24,16 +24,10 @@ using test::MakeZip;
 class StoreBuilderTest : public ::testing::Test {
  protected:
   StoreBuilderTest() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("vq_build_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     file_ = dir_ / "data.db";
     log_.detail = [this](std::string_view l) { details_.emplace_back(l); };
     log_.failure = [this](std::string_view l) { failures_.emplace_back(l); };
-  }
-  ~StoreBuilderTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   bool Build(const std::string& zip, int recordSize, unsigned threads = 0) {
@@ -59,6 +53,7 @@ class StoreBuilderTest : public ::testing::Test {
     return false;
   }
 
+  test::TempFolder folder_;
   fs::path dir_, file_;
   StoreBuildLog log_;
   std::vector<std::string> details_, failures_;

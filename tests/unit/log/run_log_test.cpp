@@ -1,12 +1,12 @@
 #include "log/run_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "recording_ui.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -15,16 +15,9 @@ class RunLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RunLog::ResetSectionDepthForTesting();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_runlog_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = folder_.path();
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    RunLog::ResetSectionDepthForTesting();
-  }
+  void TearDown() override { RunLog::ResetSectionDepthForTesting(); }
 
   RunLog Make(bool detailed, bool section, test::RecordingUserInterface* ui = nullptr) {
     RunLogOptions o;
@@ -42,6 +35,7 @@ class RunLogTest : public ::testing::Test {
     return s.str();
   }
 
+  test::TempFolder folder_;
   std::filesystem::path dir_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -13,31 +12,13 @@
 #include <optional>
 #include <thread>
 
+#include "loopback_server.h"
 #include "net/cookie_store.h"
 #include "recording_ui.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
-
-// A loopback HTTP server on a free port, stopped when the test ends.
-class LoopbackServer {
- public:
-  httplib::Server server;
-  int port = 0;
-  void Start() {
-    port = server.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LoopbackServer() {
-    server.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
-
- private:
-  std::thread thread_;
-};
 
 std::string ZipWithFirstEntry(const std::string& name, const std::string& content) {
   zip_error_t error;
@@ -61,19 +42,12 @@ std::string ZipWithFirstEntry(const std::string& name, const std::string& conten
 
 class ServiceSessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_session_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   test::ClosingFlagGuard closing_;
-  LoopbackServer srv_;
+  test::TempFolder folder_;
+  std::filesystem::path dir_ = folder_.path();
+  test::LoopbackServer srv_;
   CookieStore cookies_;
   test::RecordingUserInterface ui_;
-  std::filesystem::path dir_;
 };
 
 TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
@@ -208,7 +182,7 @@ TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
     res.set_content("proxied", "text/plain");
   });
   srv_.Start();
-  ProxySettings proxy{true, "127.0.0.1", std::to_string(srv_.port)};
+  ProxySettings proxy{true, "127.0.0.1", std::to_string(srv_.port())};
   ServiceSession viaProxy("service.invalid", proxy, cookies_);
   EXPECT_EQ(NET_PobierzForm(viaProxy, "/via", {{"c", "c"}}, false, nullptr), "proxied");
   EXPECT_EQ(target, "http://service.invalid/via");
@@ -276,7 +250,7 @@ TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
   for (const char* noProxy : {"no_proxy", "NO_PROXY"}) {
     const EnvironmentGuard bypass(noProxy, "*");
     targets.clear();
-    ServiceSession viaProxy("service.invalid", ProxySettings{true, "127.0.0.1", std::to_string(srv_.port)},
+    ServiceSession viaProxy("service.invalid", ProxySettings{true, "127.0.0.1", std::to_string(srv_.port())},
                             cookies_);
     EXPECT_EQ(NET_PobierzForm(viaProxy, "/via", {{"c", "c"}}, false, nullptr), "proxied") << noProxy;
     EXPECT_EQ(DownloadToFile(viaProxy, "/file", {{"c", "c"}}, dir_ / "f.zip", true, false, nullptr), "1")

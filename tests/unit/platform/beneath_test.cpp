@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_folder.h"
+
 namespace vq::sandbox {
 namespace {
 
@@ -17,9 +19,7 @@ namespace fs = std::filesystem;
 class BeneathTest : public ::testing::Test {
  protected:
   BeneathTest() {
-    std::string templ = (fs::temp_directory_path() / "vq-beneath-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    dir_ = templ;
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "root" / "a");
     fs::create_directories(dir_ / "outside");
     std::ofstream(dir_ / "root" / "a" / "in.txt") << "in";
@@ -29,11 +29,7 @@ class BeneathTest : public ::testing::Test {
     fs::create_symlink("in.txt", dir_ / "root" / "a" / "inside");
     root_ = UniqueFd(open((dir_ / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
-  ~BeneathTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
+  vq::test::TempFolder folder_{"vq-beneath"};
   fs::path dir_;
   UniqueFd root_;
 };

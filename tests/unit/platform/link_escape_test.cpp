@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "temp_folder.h"
 #include "temp_machine.h"
 
 namespace vq {
@@ -283,14 +284,12 @@ TEST(LinkEscapeTest, ACompanionLinkOfAFileRefusesTheFile) {
 }
 
 TEST(LinkEscapeTest, TheMachineRefusesALinkAmongItsOwnFiles) {
-  std::string templ = (fs::temp_directory_path() / "vq-own-XXXXXX").string();
-  ASSERT_NE(mkdtemp(templ.data()), nullptr);
-  const fs::path dir = templ;
+  const test::TempFolder folder("vq-own");
+  const fs::path& dir = folder.path();
   fs::create_directories(dir / "root");
   fs::create_symlink(dir / "pwned.db", dir / "root" / "registry.db");
   EXPECT_THROW(SandboxMachine(dir / "root", test::FixedProfile()), MachineError);
   EXPECT_FALSE(fs::exists(dir / "pwned.db"));
-  fs::remove_all(dir);
 }
 
 }  // namespace
