@@ -40,7 +40,7 @@ std::string ZipWithFirstEntry(const std::string& name, const std::string& conten
   return out;
 }
 
-class ServiceSessionTest : public ::testing::Test {
+class ServiceSessionRequests : public ::testing::Test {
  protected:
   test::ClosingFlagGuard closing_;
   test::TempFolder folder_;
@@ -50,7 +50,7 @@ class ServiceSessionTest : public ::testing::Test {
   test::RecordingUserInterface ui_;
 };
 
-TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
+TEST_F(ServiceSessionRequests, PostsFieldsInOrderWithTheFixedHeaders) {
   std::vector<std::string> names;
   httplib::Headers seen;
   std::string fileContent, fileName;
@@ -91,7 +91,7 @@ TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
   EXPECT_EQ(fileName, "reg.db");
 }
 
-TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) {
+TEST_F(ServiceSessionRequests, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) {
   std::string cookieSeen;
   srv_.server.Post("/login", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Set-Cookie", "PHPSESSID=abc123; path=/");
@@ -113,7 +113,7 @@ TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) 
   ASSERT_EQ(cookies_.Cookies().size(), 1u);
 }
 
-TEST_F(ServiceSessionTest, FailuresBecomeTheOperationsFailureTexts) {
+TEST_F(ServiceSessionRequests, FailuresBecomeTheOperationsFailureTexts) {
   srv_.server.Post("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
   srv_.server.Post(
       "/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
@@ -127,7 +127,7 @@ TEST_F(ServiceSessionTest, FailuresBecomeTheOperationsFailureTexts) {
   EXPECT_EQ(NET_PobierzForm(nowhere, "/x", {}, false, nullptr).rfind("ERR : ", 0), 0u);
 }
 
-TEST_F(ServiceSessionTest, DownloadToFileSavesTheBodyAndReportsProgress) {
+TEST_F(ServiceSessionRequests, DownloadToFileSavesTheBodyAndReportsProgress) {
   const std::string payload(300000, 'z');
   srv_.server.Post("/get_zip.php", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(payload, "application/zip");
@@ -145,7 +145,7 @@ TEST_F(ServiceSessionTest, DownloadToFileSavesTheBodyAndReportsProgress) {
   EXPECT_TRUE(quiet.Calls().empty());  // repair mode shows nothing
 }
 
-TEST_F(ServiceSessionTest, ASlowAnswerKeepsTheEventPumpTurning) {
+TEST_F(ServiceSessionRequests, ASlowAnswerKeepsTheEventPumpTurning) {
   srv_.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     res.set_content("late", "text/plain");
@@ -156,7 +156,7 @@ TEST_F(ServiceSessionTest, ASlowAnswerKeepsTheEventPumpTurning) {
   EXPECT_GE(ui_.PendingEventCalls(), 10);
 }
 
-TEST_F(ServiceSessionTest, ClosingTheProgramAbortsTheTransfer) {
+TEST_F(ServiceSessionRequests, ClosingTheProgramAbortsTheTransfer) {
   std::atomic<bool> release{false};
   srv_.server.Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
     for (int i = 0; i < 100 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -175,7 +175,7 @@ TEST_F(ServiceSessionTest, ClosingTheProgramAbortsTheTransfer) {
   EXPECT_EQ(NET_PobierzForm(session, "/slow", {{"c", "c"}}, false, &ui_), "ERR : the program is closing");
 }
 
-TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
+TEST_F(ServiceSessionRequests, ProxySettingsDecideTheRoute) {
   std::string target;
   srv_.server.Post(R"((http://[^/]+)?/via)", [&](const httplib::Request& req, httplib::Response& res) {
     target = req.target;
@@ -198,7 +198,7 @@ TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
 
 // The read time-out bounds the silence between bytes, not the whole answer:
 // a byte every 3 s keeps a 12 s answer alive.
-TEST_F(ServiceSessionTest, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
+TEST_F(ServiceSessionRequests, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
   srv_.server.Post("/trickle", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
       if (offset > 0) std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -236,7 +236,7 @@ class EnvironmentGuard {
 
 // The user's proxy carries every request whatever no_proxy says; without it
 // the environment's proxies are not used either.
-TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
+TEST_F(ServiceSessionRequests, TheProxySettingAloneDecidesOverTheEnvironment) {
   std::vector<std::string> targets;
   std::mutex mutex;
   srv_.server.Post(R"((http://[^/]+)?/(via|file))", [&](const httplib::Request& req, httplib::Response& res) {
@@ -268,7 +268,7 @@ TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
   EXPECT_EQ(targets, std::vector<std::string>{"/via"});
 }
 
-TEST_F(ServiceSessionTest, PackedAnswerAndDeclaredCharset) {
+TEST_F(ServiceSessionRequests, PackedAnswerAndDeclaredCharset) {
   srv_.server.Post("/packed", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(ZipWithFirstEntry("idx.txt", "DIGEST\n\rrow;\n\r<END>"), "application/zip");
   });

@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BeneathTest : public ::testing::Test {
+class Beneath : public ::testing::Test {
  protected:
-  BeneathTest() {
+  Beneath() {
     dir_ = folder_.path();
     fs::create_directories(dir_ / "root" / "a");
     fs::create_directories(dir_ / "outside");
@@ -36,7 +36,7 @@ class BeneathTest : public ::testing::Test {
 
 using OpenFunction = int (*)(int, const fs::path&, int, mode_t);
 
-TEST_F(BeneathTest, NeitherWayLeavesTheFolder) {
+TEST_F(Beneath, NeitherWayLeavesTheFolder) {
   struct Way {
     const char* name;
     OpenFunction open;
@@ -60,7 +60,7 @@ TEST_F(BeneathTest, NeitherWayLeavesTheFolder) {
   }
 }
 
-TEST_F(BeneathTest, TheKernelFollowsALinkThatStaysInsideAndTheWalkFollowsNone) {
+TEST_F(Beneath, TheKernelFollowsALinkThatStaysInsideAndTheWalkFollowsNone) {
   const UniqueFd byKernel(OpenBeneathKernel(root_.Get(), "a/inside", O_RDONLY, 0));
   if (!byKernel.Valid() && errno == ENOSYS) GTEST_SKIP() << "no openat2 in this kernel";
   EXPECT_TRUE(byKernel.Valid());
@@ -69,7 +69,7 @@ TEST_F(BeneathTest, TheKernelFollowsALinkThatStaysInsideAndTheWalkFollowsNone) {
   EXPECT_EQ(errno, ELOOP);
 }
 
-TEST_F(BeneathTest, TheParentFolderIsOpenedBeneathToo) {
+TEST_F(Beneath, TheParentFolderIsOpenedBeneathToo) {
   auto parent = OpenParentBeneath(root_.Get(), "a/in.txt");
   ASSERT_TRUE(parent.has_value());
   EXPECT_EQ(parent->name, "in.txt");

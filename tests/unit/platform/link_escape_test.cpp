@@ -204,7 +204,7 @@ std::vector<Operation> Operations() {
   };
 }
 
-TEST(LinkEscapeTest, NoOperationFollowsALinkOutOfTheRoot) {
+TEST(LinkEscape, NoOperationFollowsALinkOutOfTheRoot) {
   const auto operations = Operations();
   for (const auto& shape : Shapes()) {
     test::TempMachine m;
@@ -231,7 +231,7 @@ TEST(LinkEscapeTest, NoOperationFollowsALinkOutOfTheRoot) {
   }
 }
 
-TEST(LinkEscapeTest, ALinkThatStaysInsideStillWorks) {
+TEST(LinkEscape, ALinkThatStaysInsideStillWorks) {
   test::TempMachine m;
   const std::string src = "C:\\P\\src.txt";
   m.WriteFile(src, "source");
@@ -259,7 +259,7 @@ TEST(LinkEscapeTest, ALinkThatStaysInsideStillWorks) {
   EXPECT_EQ(m->HostPath("C:\\P\\d\\x"), m->Root() / "drive_d/x");
 }
 
-TEST(LinkEscapeTest, RemovingAnEscapingLinkRemovesTheLinkOnly) {
+TEST(LinkEscape, RemovingAnEscapingLinkRemovesTheLinkOnly) {
   test::TempMachine m;
   fs::create_directories(m.Outside());
   std::ofstream(m.Outside() / "host.txt") << "host file";
@@ -273,7 +273,7 @@ TEST(LinkEscapeTest, RemovingAnEscapingLinkRemovesTheLinkOnly) {
   EXPECT_TRUE(fs::exists(m.Outside() / "host.txt"));
 }
 
-TEST(LinkEscapeTest, ACompanionLinkOfAFileRefusesTheFile) {
+TEST(LinkEscape, ACompanionLinkOfAFileRefusesTheFile) {
   // SQLite creates "<store>-journal" beside a store, following a link there.
   test::TempMachine m;
   fs::create_directories(m.Outside());
@@ -283,7 +283,7 @@ TEST(LinkEscapeTest, ACompanionLinkOfAFileRefusesTheFile) {
   EXPECT_NO_THROW(m->HostPath("C:\\P\\other.db"));
 }
 
-TEST(LinkEscapeTest, TheMachineRefusesALinkAmongItsOwnFiles) {
+TEST(LinkEscape, TheMachineRefusesALinkAmongItsOwnFiles) {
   const test::TempFolder folder("vq-own");
   const fs::path& dir = folder.path();
   fs::create_directories(dir / "root");

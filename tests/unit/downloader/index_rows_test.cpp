@@ -46,9 +46,9 @@ TEST(StatisticText, DecimalsSeparatorAndRounding) {
     EXPECT_EQ(StatisticText(c.value, c.decimals, c.separator), c.expected) << c.value;
 }
 
-class IndexStoreTest : public ::testing::Test {
+class IndexRows : public ::testing::Test {
  protected:
-  IndexStoreTest() {
+  IndexRows() {
     dir_ = folder_.path();
     store_ = SqlConnection::Open(dir_ / "settings.db");
     test::RecordingUserInterface ui;
@@ -60,7 +60,7 @@ class IndexStoreTest : public ::testing::Test {
     options.detailedLog = true;
     log_ = std::make_unique<RunLog>(options, nullptr);
   }
-  ~IndexStoreTest() override { store_.Close(); }
+  ~IndexRows() override { store_.Close(); }
 
   void AddIndexRow(const std::string& lp, const std::string& grp, const std::string& g7 = "") {
     SqlStatement s(store_, "INSERT INTO Indeks (Lp, GRP, PLK, G7, R7) VALUES (?, ?, ?, ?, 'old')");
@@ -86,7 +86,7 @@ class IndexStoreTest : public ::testing::Test {
   std::unique_ptr<RunLog> log_;
 };
 
-TEST_F(IndexStoreTest, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
+TEST_F(IndexRows, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
   SqlStatement grp(store_, "INSERT INTO LstGrp (Name, G7) VALUES ('Fundusze', '1')");
   grp.Run();
   AddIndexRow("1234", "Fundusze");
@@ -116,7 +116,7 @@ TEST_F(IndexStoreTest, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
   EXPECT_EQ(lines.back(), "\t</P>ZapiszIndexNew");
 }
 
-TEST_F(IndexStoreTest, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
+TEST_F(IndexRows, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
   AddIndexRow("5", "A_C");
   AddIndexRow("5", "ABC");
   GroupHeader header{};
@@ -130,7 +130,7 @@ TEST_F(IndexStoreTest, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
   EXPECT_EQ(Stats("6", "A_C")[0], "old");
 }
 
-TEST_F(IndexStoreTest, EmptyHeaderUpdatesNothingButLogs) {
+TEST_F(IndexRows, EmptyHeaderUpdatesNothingButLogs) {
   AddIndexRow("5", "G");
   ZapiszIndexNew(store_, GroupHeader{}, {"G", "D\\", ","}, *log_);
   EXPECT_EQ(Stats("5", "G")[0], "old");
@@ -150,7 +150,7 @@ AnswerRow Row(int lp, const std::string& grp, int fields = kIndeksFields) {
   return row;
 }
 
-TEST_F(IndexStoreTest, ReplaceGroupRowsSkipsShortRows) {
+TEST_F(IndexRows, ReplaceGroupRowsSkipsShortRows) {
   AddIndexRow("1", "G");
   AddIndexRow("2", "G");
   AddIndexRow("3", "Other");
@@ -167,7 +167,7 @@ TEST_F(IndexStoreTest, ReplaceGroupRowsSkipsShortRows) {
   EXPECT_TRUE(logged);
 }
 
-TEST_F(IndexStoreTest, ReplaceWithNoDataRowsEmptiesTheGroup) {
+TEST_F(IndexRows, ReplaceWithNoDataRowsEmptiesTheGroup) {
   AddIndexRow("1", "G");
   std::vector<std::string> summary;
   EXPECT_EQ(ReplaceGroupIndexRows(store_, "G", {{"DIGEST"}}, summary, *log_), 0);

@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DigestCheckTest : public ::testing::Test {
+class DigestCheck : public ::testing::Test {
  protected:
-  DigestCheckTest() {
+  DigestCheck() {
     file_ = folder_ / "crc.xml";
     RunLogOptions options;
     options.hostFile = file_;
@@ -32,7 +32,7 @@ class DigestCheckTest : public ::testing::Test {
   std::unique_ptr<RunLog> log_;
 };
 
-TEST_F(DigestCheckTest, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters) {
+TEST_F(DigestCheck, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters) {
   const std::string body = "1;Akcje;\n\r2;Akcje;\n\r";
   std::string lower = MD5Hex(body);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -45,7 +45,7 @@ TEST_F(DigestCheckTest, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters)
   EXPECT_EQ(text.find("CRC ERROR"), std::string::npos);
 }
 
-TEST_F(DigestCheckTest, MismatchIsLoggedButAccepted) {
+TEST_F(DigestCheck, MismatchIsLoggedButAccepted) {
   const std::string body = "abcdef";
   EXPECT_TRUE(LenientDigestCheck(std::string(32, '0') + "\n\r" + body, 7, *log_));
   const std::string text = LogText();
@@ -54,7 +54,7 @@ TEST_F(DigestCheckTest, MismatchIsLoggedButAccepted) {
             std::string::npos);
 }
 
-TEST_F(DigestCheckTest, EmptyTextIsRefusedSilently) {
+TEST_F(DigestCheck, EmptyTextIsRefusedSilently) {
   EXPECT_FALSE(LenientDigestCheck("", 7, *log_));
   EXPECT_EQ(LogText(), "");
 }
