@@ -1,17 +1,17 @@
 // ZapiszIndexNew and the index row replacement against a real settings store.
-#include <gtest/gtest.h>
+#include "downloader/index_rows.h"
 
-#include "run_log_lines.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "downloader/day_number.h"
-#include "downloader/index_rows.h"
 #include "downloader/index_statistics.h"
 #include "log/run_log.h"
 #include "recording_ui.h"
+#include "run_log_lines.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
 #include "temp_folder.h"

@@ -1,10 +1,11 @@
+#include "downloader/service_requests.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "crypto/digest.h"
-#include "downloader/service_requests.h"
 #include "log/run_log.h"
 #include "temp_folder.h"
 
