@@ -107,6 +107,7 @@ struct StandinServer::Impl {
   std::mutex recordMutex;
   std::atomic<long> sequence{0};
   std::atomic<long> registrations{0};
+  std::atomic<int> inFlight{0};
   int port = 0;
   bool running = false;
 
@@ -242,6 +243,11 @@ Answer StandinServer::Impl::Produce(const Incoming& in, const DatasetSettings& d
 
 void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& reader) {
+  ++inFlight;
+  struct Leaving {
+    std::atomic<int>& count;
+    ~Leaving() { --count; }
+  } leaving{inFlight};
   Incoming in;
   in.endpoint = endpoint;
   if (req.is_multipart_form_data()) {
@@ -388,7 +394,15 @@ void StandinServer::Start() {
   impl_->running = true;
   impl_->thread = std::thread([impl = impl_.get()] { impl->server.listen_after_bind(); });
   // stop() before the accept loop runs is lost and the join would wait forever.
-  while (!impl_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!impl_->server.is_running()) {
+    if (std::chrono::steady_clock::now() > until) {
+      impl_->thread.detach();
+      impl_->running = false;
+      throw std::runtime_error("the stand-in service did not start on 127.0.0.1");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void StandinServer::Stop() {
@@ -399,6 +413,7 @@ void StandinServer::Stop() {
 }
 
 int StandinServer::port() const { return impl_->port; }
+int StandinServer::RequestsInFlight() const { return impl_->inFlight; }
 std::string StandinServer::ServiceHost() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 std::string StandinServer::BaseUrl() const { return "http://" + ServiceHost(); }
 const ServerOptions& StandinServer::options() const { return impl_->options; }

@@ -32,6 +32,8 @@ class StandinServer {
   void Stop();
 
   int port() const;
+  // Requests taken whose answer has not gone out yet (a delayed one among them).
+  int RequestsInFlight() const;
   std::string ServiceHost() const;  // "127.0.0.1:PORT", the client's ServiceHost
   std::string BaseUrl() const;      // "http://127.0.0.1:PORT"
   const ServerOptions& options() const;

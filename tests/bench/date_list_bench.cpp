@@ -18,6 +18,7 @@
 #include "net/service_session.h"
 #include "platform/sandbox/sandbox_machine.h"
 #include "stores/sql_connection.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -40,23 +41,17 @@ std::string DateListText(const std::vector<std::int32_t>& numbers) {
 }
 
 struct Fixture {
-  Fixture()
-      : dir(fs::temp_directory_path() / ("vq_bench_dates_" + std::to_string(std::random_device{}()))),
-        machine(dir / "machine"),
-        session("127.0.0.1:1", vq::ProxySettings{}, cookies) {
+  Fixture() : machine(folder / "machine"), session("127.0.0.1:1", vq::ProxySettings{}, cookies) {
     vq::RunLogOptions options;
     options.hostFile = dir / "run.xml";
     log = std::make_unique<vq::RunLog>(options, nullptr);
     ctx = std::make_unique<vq::DownloaderContext>(machine, nullptr, *log, store, session,
                                                   vq::DownloaderSettings{}, ",");
   }
-  ~Fixture() {
-    ctx.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~Fixture() { ctx.reset(); }
 
-  fs::path dir;
+  vq::test::TempFolder folder{"vq-bench-dates"};
+  fs::path dir = folder.path();
   vq::SandboxMachine machine;
   vq::CookieStore cookies;
   vq::ServiceSession session;

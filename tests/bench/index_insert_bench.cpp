@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 
 #include "downloader/index_rows.h"
 #include "log/run_log.h"
@@ -11,6 +10,7 @@
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -19,9 +19,6 @@ constexpr int kRows = 20000;
 
 struct Fixture {
   Fixture() {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("vq_bench_idx_" + std::to_string(rd()));
-    fs::create_directories(dir);
     store = vq::SqlConnection::Open(dir / "settings.db");
     vq::test::RecordingUserInterface ui;
     vq::CheckTables(store, ui);
@@ -35,14 +32,11 @@ struct Fixture {
       rows.push_back(std::move(row));
     }
   }
-  ~Fixture() {
-    store.Close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  ~Fixture() { store.Close(); }
   void Clear() { vq::ExecSql(store, "DELETE FROM Indeks"); }
 
-  fs::path dir;
+  vq::test::TempFolder folder{"vq-bench-idx"};
+  fs::path dir = folder.path();
   vq::SqlConnection store;
   std::vector<vq::AnswerRow> rows;
 };

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "data_archive_maker.h"
 #include "downloader/store_builder.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -33,11 +33,10 @@ const std::string& Archive(int recordSize) {
   return it->second;
 }
 
+// One folder for the whole run, removed at exit.
 fs::path BenchFile() {
-  std::random_device rd;
-  const fs::path dir = fs::temp_directory_path() / ("vq_bench_" + std::to_string(rd()));
-  fs::create_directories(dir);
-  return dir / "data.db";
+  static const vq::test::TempFolder folder("vq-bench");
+  return folder / "data.db";
 }
 
 double RssMB(const char* field) {
@@ -116,7 +115,6 @@ void BM_BuildGroupStore(benchmark::State& state) {
     fs::remove(file);  // each build starts from a fresh file, as a download does
     state.ResumeTiming();
   }
-  fs::remove_all(file.parent_path());
   ReportCommon(state, recordSize);
   ReportMemory(state, rssBefore);
 }

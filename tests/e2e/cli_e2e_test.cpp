@@ -18,10 +18,10 @@
 #include "common/text.h"
 #include "platform/machine.h"
 #include "platform/sandbox/host_processes.h"
-#include "standin_fixture.h"
 #include "stores/archive.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
+#include "tiny_service.h"
 
 namespace vq::test {
 namespace {
@@ -74,10 +74,15 @@ CliResult RunMeasured(const std::filesystem::path& machineRoot, const std::strin
 
 class CliEndToEnd : public ::testing::Test {
  protected:
-  CliEndToEnd() : settings_(Settings::Defaults()) {
-    standin::GeneratorOptions options = standin::PresetOptions("tiny");
-    options.programBinary = VQ_STANDIN_PROGRAM;
-    service_ = std::make_unique<standin::StandinFixture>(options, settings_);
+  CliEndToEnd() : settings_(Settings::Defaults()), service_(StartTinyService(settings_)) {}
+  // Ends a CLI a test started and left running or stopped, e.g. after a failed assertion.
+  ~CliEndToEnd() override {
+    for (const pid_t pid : started_) {
+      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
   }
 
   CliResult Run(const std::string& arguments) { return RunOn(machine_.get(), arguments); }
@@ -109,6 +114,7 @@ class CliEndToEnd : public ::testing::Test {
   TempMachine machine_;
   Settings settings_;
   std::unique_ptr<standin::StandinFixture> service_;
+  std::vector<pid_t> started_;  // CLIs started without waiting for them
 };
 
 TEST_F(CliEndToEnd, InstallsTwoGroupsThenInstallsAgainThenUninstalls) {
@@ -428,6 +434,7 @@ TEST_F(CliEndToEnd, TheFirstInstallerKeepsTheMachineAndAKilledOneLeavesNoGuard) 
   const pid_t first = StartCli({"--machine", machine_->Root().string(), "--service-host",
                                 service_->ServiceHost(), "--email", "jan@example.com", "--accept-licence"},
                                log);
+  started_.push_back(first);
   ASSERT_GT(first, 0);
   const auto guard = machine_->Root() / "installer.lock";
   ASSERT_TRUE(Eventually([&] { return HoldsFileLock(first, guard); }));

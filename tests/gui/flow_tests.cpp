@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -24,6 +23,7 @@
 #include "install/wizard.h"
 #include "platform/sandbox/sandbox_machine.h"
 #include "standin_fixture.h"
+#include "temp_folder.h"
 #include "wizard/controller_events.h"
 #include "wizard/dialogs.h"
 #include "wizard/wizard_window.h"
@@ -83,7 +83,7 @@ class ModalScript : public QObject {
 class FlowTests : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<vq::test::TempFolder> dir_;
   std::unique_ptr<vq::SandboxMachine> machine_;
   std::unique_ptr<vq::standin::StandinFixture> service_;
   std::unique_ptr<WizardWindow> window_;
@@ -151,9 +151,8 @@ class FlowTests : public QObject {
  private slots:
   void init() {
     vq::SetProgramClosing(false);
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    machine_ = std::make_unique<vq::SandboxMachine>(std::filesystem::path(dir_->path().toStdString()) / "machine");
+    dir_ = std::make_unique<vq::test::TempFolder>();
+    machine_ = std::make_unique<vq::SandboxMachine>(*dir_ / "machine");
     service_ = std::make_unique<vq::standin::StandinFixture>();
     modals_ = std::make_unique<ModalScript>();
     SetCurrencySymbol("\xE2\x82\xAC");  // euro
@@ -397,7 +396,7 @@ class FlowTests : public QObject {
       return std::find(lines.begin(), lines.end(), "Thread Start") != lines.end();
     };
     QTRY_VERIFY_WITH_TIMEOUT(started(), 10000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(service_->server().RequestsInFlight() > 0, 10000);
     if (closeRequest)
       window_->windowHandle()->close();  // as the platform delivers it
     else

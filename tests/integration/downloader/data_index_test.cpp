@@ -16,9 +16,9 @@
 namespace vq {
 namespace {
 
-class DataIndexTest : public DownloaderFixture {};
+class DataIndex : public DownloaderFixture {};
 
-TEST_F(DataIndexTest, IndexReplacesTheGroupRowsAndFillsTheComparisonTable) {
+TEST_F(DataIndex, IndexReplacesTheGroupRowsAndFillsTheComparisonTable) {
   {
     SqlStatement old(store_, "INSERT INTO Indeks (Lp, GRP) VALUES (999999, 'Akcje')");
     old.Run();
@@ -50,7 +50,7 @@ TEST_F(DataIndexTest, IndexReplacesTheGroupRowsAndFillsTheComparisonTable) {
   EXPECT_EQ(lines[1], "\t\t<P>PobierzIdxFull");
 }
 
-TEST_F(DataIndexTest, WrongDigestStillReplacesTheRows) {
+TEST_F(DataIndex, WrongDigestStillReplacesTheRows) {
   service_.SetFaults("index wrong-digest 1\n");
   std::vector<std::string> summary;
   ASSERT_TRUE(PobierzIdxFull(*ctx_, "Akcje", summary));
@@ -60,7 +60,7 @@ TEST_F(DataIndexTest, WrongDigestStillReplacesTheRows) {
   EXPECT_TRUE(Logged("MD5 Err : "));
 }
 
-TEST_F(DataIndexTest, AnswerWithoutEndLeavesIndeksUnchanged) {
+TEST_F(DataIndex, AnswerWithoutEndLeavesIndeksUnchanged) {
   {
     SqlStatement old(store_, "INSERT INTO Indeks (Lp, GRP) VALUES (5, 'Akcje')");
     old.Run();
@@ -73,7 +73,7 @@ TEST_F(DataIndexTest, AnswerWithoutEndLeavesIndeksUnchanged) {
 }
 
 // 10 s without a byte ends the downloader's request too.
-TEST_F(DataIndexTest, IndexLaterThanTheReadTimeOutIsRefused) {
+TEST_F(DataIndex, IndexLaterThanTheReadTimeOutIsRefused) {
   service_.SetFaults("index delay 1 11500\n");
   std::vector<std::string> summary;
   EXPECT_FALSE(PobierzIdxFull(*ctx_, "Akcje", summary));
@@ -85,7 +85,7 @@ TEST_F(DataIndexTest, IndexLaterThanTheReadTimeOutIsRefused) {
   EXPECT_GT(Count("Akcje"), 0);
 }
 
-TEST_F(DataIndexTest, StoreBuiltFromTheServiceArchive) {
+TEST_F(DataIndex, StoreBuiltFromTheServiceArchive) {
   std::string archive;
   ASSERT_TRUE(DownloadToMemory(*ctx_, {{"a", "1"}, {"FILE", "full"}, {"DIR", "Akcje"}, {"c", "c"}},
                                "/Mody/VQ/get_zip_dane_pro.php", archive));
@@ -103,7 +103,7 @@ TEST_F(DataIndexTest, StoreBuiltFromTheServiceArchive) {
   EXPECT_TRUE(progress);
 }
 
-TEST_F(DataIndexTest, FolderThatCannotBeMadeShowsTheMessage) {
+TEST_F(DataIndex, FolderThatCannotBeMadeShowsTheMessage) {
   ctx_->settings.DataFolder = "C:\\missing\\deeper\\";
   auto header = std::make_unique<GroupHeader>();
   EXPECT_FALSE(AktualizujNew(*ctx_, *header, "Akcje", ""));

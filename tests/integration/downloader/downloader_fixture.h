@@ -1,23 +1,23 @@
 #pragma once
 // A fresh sandbox machine with a settings store, a run log and the stand-in
-// service, and the downloader context over them.
+// service, and the downloader context over them. The machine's processes are
+// ended when a test ends, however it ends.
 #include <gtest/gtest.h>
 
 #include "run_log_lines.h"
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "downloader/downloader_context.h"
 #include "log/run_log.h"
 #include "net/cookie_store.h"
 #include "net/service_session.h"
-#include "platform/sandbox/sandbox_machine.h"
 #include "recording_ui.h"
 #include "standin_fixture.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
+#include "temp_machine.h"
 
 namespace vq {
 
@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 
 class DownloaderFixture : public ::testing::Test {
  protected:
-  DownloaderFixture()
-      : root_(fs::temp_directory_path() / ("vq_dl_" + std::to_string(std::random_device{}()))),
-        machine_(root_ / "machine"),
-        session_(service_.ServiceHost(), ProxySettings{}, cookies_) {
+  DownloaderFixture() : session_(service_.ServiceHost(), ProxySettings{}, cookies_) {
     fs::create_directories(machine_.HostPath(kDataFolder + std::string("Settings")));
     fs::create_directories(machine_.HostPath(kDataFolder + std::string("Log")));
     store_ = SqlConnection::Open(machine_.HostPath(kDataFolder + std::string("Settings\\settings.db")));
@@ -44,11 +41,7 @@ class DownloaderFixture : public ::testing::Test {
     ctx_ = std::make_unique<DownloaderContext>(machine_, &ui_, *log_, store_, session_, settings, ",");
     ctx_->GroupNames = {"Akcje", "Fundusze"};
   }
-  ~DownloaderFixture() override {
-    store_.Close();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
+  ~DownloaderFixture() override { store_.Close(); }
 
   int Count(const std::string& group) {
     SqlStatement q(store_, "SELECT count(*) FROM Indeks WHERE GRP = ?");
@@ -66,8 +59,8 @@ class DownloaderFixture : public ::testing::Test {
   static constexpr const char* kDataFolder = "C:\\ProgramData\\vantiqo\\";
   test::ClosingFlagGuard closing_;
   standin::StandinFixture service_;
-  fs::path root_;
-  SandboxMachine machine_;
+  test::TempMachine sandbox_{std::nullopt};
+  SandboxMachine& machine_ = sandbox_.get();
   CookieStore cookies_;
   ServiceSession session_;
   test::RecordingUserInterface ui_;

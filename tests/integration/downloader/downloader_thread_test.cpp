@@ -15,9 +15,9 @@ namespace {
 
 constexpr const char* kAppKey = "SOFTWARE\\Ostrel\\vantiqo\\";
 
-class PobieraczTest : public DownloaderFixture {
+class DownloaderThread : public DownloaderFixture {
  protected:
-  PobieraczTest() {
+  DownloaderThread() {
     ExecSqlChecked("DELETE FROM LstGrp");
     store_.Close();
     appSettings_ = Settings::FromEnvironment();
@@ -68,7 +68,7 @@ class PobieraczTest : public DownloaderFixture {
   Settings appSettings_;
 };
 
-TEST_F(PobieraczTest, RunLogOfOneGroupAkcje) {
+TEST_F(DownloaderThread, RunLogOfOneGroupAkcje) {
   AddGroup("Akcje", 1, "1");
   AddGroup("Fundusze", 0);
   auto t = MakeThread();
@@ -111,7 +111,7 @@ TEST_F(PobieraczTest, RunLogOfOneGroupAkcje) {
   EXPECT_TRUE(machine_.FileExists(std::string(kDataFolder) + "Data\\Akcje\\data.db"));
 }
 
-TEST_F(PobieraczTest, NoSelectedGroupAndAutoUpdateOff) {
+TEST_F(DownloaderThread, NoSelectedGroupAndAutoUpdateOff) {
   AddGroup("Fundusze", 0);
   auto t = MakeThread();
   t->Execute();
@@ -127,7 +127,7 @@ TEST_F(PobieraczTest, NoSelectedGroupAndAutoUpdateOff) {
   EXPECT_TRUE(service_.RecordLines().empty()) << "no request at all";
 }
 
-TEST_F(PobieraczTest, SilentRunOnItsThreadNeverCallsTheUi) {
+TEST_F(DownloaderThread, SilentRunOnItsThreadNeverCallsTheUi) {
   AddGroup("Akcje", 1);
   auto t = MakeThread(true);
   std::atomic<bool> finished{false};
@@ -139,7 +139,7 @@ TEST_F(PobieraczTest, SilentRunOnItsThreadNeverCallsTheUi) {
   EXPECT_TRUE(Has(RunLines(), "EXCEPT Line 4889: pobrałem Full"));
 }
 
-TEST_F(PobieraczTest, EncryptedStoreIsDecryptedUnlessEncryptIsOne) {
+TEST_F(DownloaderThread, EncryptedStoreIsDecryptedUnlessEncryptIsOne) {
   AddGroup("Akcje", 0);
   AddGroup("Fundusze", 0);
   const std::string key = MD5Hex(appSettings_.regStorePassword);
@@ -186,7 +186,7 @@ TEST_F(PobieraczTest, EncryptedStoreIsDecryptedUnlessEncryptIsOne) {
 namespace vq {
 namespace {
 
-TEST_F(PobieraczTest, ClosingProgramEndsRequestsAndHandOffsAtOnce) {
+TEST_F(DownloaderThread, ClosingProgramEndsRequestsAndHandOffsAtOnce) {
   AddGroup("Akcje", 1);
   auto t = MakeThread();
   SetProgramClosing(true);

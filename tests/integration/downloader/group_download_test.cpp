@@ -12,7 +12,7 @@
 namespace vq {
 namespace {
 
-class GroupDownloadTest : public DownloaderFixture {
+class GroupDownload : public DownloaderFixture {
  protected:
   int CountLines(std::string_view prefix) {
     const auto lines = LogMessages();
@@ -28,7 +28,7 @@ class GroupDownloadTest : public DownloaderFixture {
   std::string StorePath() { return std::string(kDataFolder) + "Data\\Akcje\\data.db"; }
 };
 
-TEST_F(GroupDownloadTest, GroupWithoutStoreGetsItsFullDownload) {
+TEST_F(GroupDownload, GroupWithoutStoreGetsItsFullDownload) {
   EXPECT_TRUE(PobierzDaneNew(*ctx_, "Akcje (PL)", "Akcje", true));
   EXPECT_EQ(CountLines("EXCEPT Line 4889: "), 1);
   EXPECT_EQ(CountLines("EXCEPT Line 4889: pobrałem Full"), 1);
@@ -61,7 +61,7 @@ TEST_F(GroupDownloadTest, GroupWithoutStoreGetsItsFullDownload) {
   EXPECT_EQ(CountLines("UPDATE Indeks SET R9="), 2 * UsedSlots(header)) << "own rows and children per slot";
 }
 
-TEST_F(GroupDownloadTest, FailedRequestsEndTheStepWithTheirOutcome) {
+TEST_F(GroupDownload, FailedRequestsEndTheStepWithTheirOutcome) {
   struct Case {
     const char* faults;
     const char* outcome;
@@ -83,7 +83,7 @@ TEST_F(GroupDownloadTest, FailedRequestsEndTheStepWithTheirOutcome) {
   EXPECT_FALSE(machine_.FileExists(StorePath()));
 }
 
-TEST_F(GroupDownloadTest, FailedArchiveKeepsTheExistingStore) {
+TEST_F(GroupDownload, FailedArchiveKeepsTheExistingStore) {
   ASSERT_TRUE(PobierzDaneNew(*ctx_, "Akcje", "Akcje", true));
   const auto size = fs::file_size(machine_.HostPath(StorePath()));
   service_.SetFaults("data fail 1\n");
@@ -92,14 +92,14 @@ TEST_F(GroupDownloadTest, FailedArchiveKeepsTheExistingStore) {
   EXPECT_EQ(ui_.Calls().back(), "finished:Akcje:0");
 }
 
-TEST_F(GroupDownloadTest, SilentRunsNeverCallTheUi) {
+TEST_F(GroupDownload, SilentRunsNeverCallTheUi) {
   ctx_->settings.Silent = true;
   EXPECT_TRUE(PobierzDaneNew(*ctx_, "Akcje", "Akcje", true));
   EXPECT_TRUE(ui_.Calls().empty());
   EXPECT_EQ(CountLines("EXCEPT Line 4889: pobrałem Full"), 1);
 }
 
-TEST_F(GroupDownloadTest, DateListReader) {
+TEST_F(GroupDownload, DateListReader) {
   DaneArray table;
   table.FindOrAppend(7).ServerLast = 40000;
   const DateListDates d = ReadDateList(

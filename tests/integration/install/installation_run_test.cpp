@@ -8,9 +8,9 @@
 #include "platform/machine.h"
 #include "recording_ui.h"
 #include "recording_view.h"
-#include "standin_fixture.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
+#include "tiny_service.h"
 
 namespace vq::test {
 namespace {
@@ -21,12 +21,7 @@ const char* kData = "C:\\ProgramData\\vantiqo\\";
 
 class InstallationRun : public ::testing::Test {
  protected:
-  InstallationRun() : settings_(Settings::Defaults()) {
-    standin::GeneratorOptions options = standin::PresetOptions("tiny");
-    options.programBinary = VQ_STANDIN_PROGRAM;
-    service_ = std::make_unique<standin::StandinFixture>(options, settings_);
-    settings_.serviceHost = service_->ServiceHost();
-  }
+  InstallationRun() : settings_(Settings::Defaults()), service_(StartTinyService(settings_)) {}
   ~InstallationRun() override {
     if (wizard_) {
       SetProgramClosing(true);

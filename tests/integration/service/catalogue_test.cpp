@@ -3,9 +3,10 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <thread>
 
 #include "crypto/digest.h"
+#include "eventually.h"
+#include "loopback_server.h"
 #include "platform/machine.h"
 #include "service_fixture.h"
 
@@ -79,9 +80,7 @@ TEST_P(CatalogueReadTimeOut, AnswerLaterThanTenSecondsIsRetried) {
   service_->SetFaults("catalogue delay 1 " + std::to_string(GetParam().delayMs) + "\n");
   ASSERT_TRUE(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"));
   // A refused request reaches the record only when its late answer leaves.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (Requests("catalogue").size() < GetParam().requests && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Eventually([&] { return Requests("catalogue").size() >= GetParam().requests; }, std::chrono::seconds(5));
   EXPECT_EQ(Requests("catalogue").size(), GetParam().requests);
   EXPECT_GT(std::stoi(Query("SELECT count(*) FROM LstGrp")), 0);
 }
@@ -105,7 +104,8 @@ TEST_F(Catalogue, ASlowAnswerKeepsTheWindowAliveAndClosingEndsTheAttempts) {
   EXPECT_FALSE(FetchGroupCatalogue(Context(), Store(), "C:\\ProgramData\\vantiqo\\"));
   EXPECT_EQ(ui_.PendingEventCalls(), start + 3);
   // The delayed answer of the one request still reaches the record; no second attempt follows it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Stopping the service lets every answer in progress finish (and be recorded) first.
+  service_->server().Stop();
   EXPECT_EQ(Requests("catalogue").size() - before, 1u);
 }
 
@@ -114,24 +114,16 @@ class CraftedCatalogue : public ServiceFixture {
  protected:
   void Serve(const std::string& body) {
     const std::string answer = MD5Hex(body) + "\n\r" + body + "<END>";
-    server_.Post("/Mody/VQ/LstInwUTF.php", [answer](const httplib::Request&, httplib::Response& res) {
-      res.set_content(answer, "text/html; charset=utf-8");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    crafted_ =
-        std::make_unique<ServiceSession>("127.0.0.1:" + std::to_string(port_), ProxySettings{}, cookies_);
-  }
-  ~CraftedCatalogue() override {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    craftedServer_.server.Post("/Mody/VQ/LstInwUTF.php",
+                               [answer](const httplib::Request&, httplib::Response& res) {
+                                 res.set_content(answer, "text/html; charset=utf-8");
+                               });
+    craftedServer_.Start();
+    crafted_ = std::make_unique<ServiceSession>(craftedServer_.Host(), ProxySettings{}, cookies_);
   }
   ServiceContext CraftedContext() { return ServiceContext{*machine_, ui_, *crafted_, settings_, false}; }
 
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
+  LoopbackServer craftedServer_;
   std::unique_ptr<ServiceSession> crafted_;
 };
 

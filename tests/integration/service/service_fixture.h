@@ -10,20 +10,16 @@
 #include "net/service_session.h"
 #include "recording_ui.h"
 #include "service/service_context.h"
-#include "standin_fixture.h"
 #include "stores/settings_store.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
+#include "tiny_service.h"
 
 namespace vq::test {
 
 class ServiceFixture : public ::testing::Test {
  protected:
-  ServiceFixture() : settings_(Settings::Defaults()) {
-    standin::GeneratorOptions options = standin::PresetOptions("tiny");
-    options.programBinary = VQ_STANDIN_PROGRAM;
-    service_ = std::make_unique<standin::StandinFixture>(options, settings_);
-    settings_.serviceHost = service_->ServiceHost();
+  ServiceFixture() : settings_(Settings::Defaults()), service_(StartTinyService(settings_)) {
     session_ = std::make_unique<ServiceSession>(settings_.serviceHost, ProxySettings{}, cookies_);
   }
 

@@ -8,7 +8,7 @@
 
 #include "dataset.h"
 #include "standin_fixture.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vq::standin::test {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "net/answer_envelope.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -62,7 +62,7 @@ class Child {
 };
 
 TEST(StandinCommandLine, TinyDataSetServedToAPlainMultipartPost) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   const std::string data = (dir.path() / "data").string();
   Child maker({VQ_STANDIN_DATA_TOOL, "--preset", "tiny", "--out", data});
   EXPECT_NE(maker.ReadLine().find("7 groups"), std::string::npos);
@@ -80,7 +80,7 @@ TEST(StandinCommandLine, TinyDataSetServedToAPlainMultipartPost) {
 }
 
 TEST(StandinCommandLine, BadOptionsAreRefused) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   const std::vector<std::vector<std::string>> cases = {
       {VQ_STANDIN_SERVICE_TOOL},
       {VQ_STANDIN_SERVICE_TOOL, "--data", (dir.path() / "missing").string()},

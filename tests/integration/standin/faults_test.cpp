@@ -34,7 +34,7 @@ Request Program() {
   return {"get_zip.php", Fields({{"ID", "NRID"}, {"DISKID", "x"}, {"FILE", "vantiqo"}, {"c", "c"}})};
 }
 
-Request Registration(const test::TempDir& dir) {
+Request Registration(const vq::test::TempFolder& dir) {
   const Settings s = Settings::FromEnvironment();
   const CipherConfig cipher{s.fieldCipherKey, s.fieldCipherIV, 1250};
   test::WriteClientStore(dir.path() / "reg.db", s.regStorePassword, 1250, "a@b.pl");
@@ -56,7 +56,7 @@ bool DigestOk(const std::string& answer, bool ansi) {
 
 struct FaultCase {
   const char* rule;
-  std::function<Request(const test::TempDir&)> request;
+  std::function<Request(const vq::test::TempFolder&)> request;
   std::function<void(const httplib::Result&)> check;
 };
 
@@ -64,7 +64,7 @@ class StandinFaultKinds : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(StandinFaultKinds, AppliesOnceThenTheAnswerIsNormal) {
   StandinFixture service;
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   const FaultCase& c = GetParam();
   service.SetFaults(std::string(c.rule) + "\n");
   const Request r = c.request(dir);
@@ -129,7 +129,7 @@ const FaultCase kCases[] = {
        EXPECT_TRUE(DigestOk(r->body, false));
        EXPECT_EQ(Body(r->body), "0");
      }},
-    {"register refuse 1", [](const test::TempDir& d) { return Registration(d); },
+    {"register refuse 1", [](const vq::test::TempFolder& d) { return Registration(d); },
      [](const httplib::Result& r) {
        ASSERT_TRUE(r);
        EXPECT_TRUE(DigestOk(r->body, true));
@@ -147,7 +147,7 @@ const FaultCase kCases[] = {
        EXPECT_TRUE(DigestOk(r->body, true));
        EXPECT_TRUE(Body(r->body).starts_with("MSG "));
      }},
-    {"register no-cookie 1", [](const test::TempDir& d) { return Registration(d); },
+    {"register no-cookie 1", [](const vq::test::TempFolder& d) { return Registration(d); },
      [](const httplib::Result& r) {
        ASSERT_TRUE(r);
        EXPECT_FALSE(r->has_header("Set-Cookie"));
@@ -159,7 +159,7 @@ const FaultCase kCases[] = {
        EXPECT_EQ(r->status, 200);
        EXPECT_TRUE(r->body.empty());
      }},
-    {"register empty 1", [](const test::TempDir& d) { return Registration(d); },
+    {"register empty 1", [](const vq::test::TempFolder& d) { return Registration(d); },
      [](const httplib::Result& r) {
        ASSERT_TRUE(r);
        EXPECT_TRUE(r->body.empty());

@@ -131,7 +131,7 @@ TEST_F(StandinService, DataArchiveIsTheGroupArchiveWithoutEnvelope) {
 }
 
 TEST_F(StandinService, RegistrationIsDecipheredItsStoreReadAndACookieSet) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   test::WriteClientStore(dir.path() / "reg.db", settings.regStorePassword, 1250, "ewa@example.pl");
   auto items = httplib::MultipartFormDataItems{};
   for (const auto& [name, value] :

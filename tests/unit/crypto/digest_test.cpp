@@ -1,9 +1,10 @@
 #include "crypto/digest.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -16,15 +17,14 @@ TEST(MD5Hex, Rfc1321Vectors) {
 }
 
 TEST(FileMD5Hex, MissingEmptyAndFilledFiles) {
-  const auto dir = std::filesystem::temp_directory_path() / ("vq_digest_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test::TempFolder folder;
+  const auto& dir = folder.path();
   EXPECT_EQ(FileMD5Hex(dir / "missing.bin"), "1");
   { std::ofstream(dir / "empty.bin"); }
   EXPECT_EQ(FileMD5Hex(dir / "empty.bin"), "D41D8CD98F00B204E9800998ECF8427E");
   { std::ofstream(dir / "abc.bin", std::ios::binary) << "abc"; }
   EXPECT_EQ(FileMD5Hex(dir / "abc.bin"), "900150983CD24FB0D6963F7D28E17F72");
   EXPECT_EQ(FileMD5Hex(dir), "");  // a folder cannot be read as a file
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SameDigest, IgnoresLetterCase) {

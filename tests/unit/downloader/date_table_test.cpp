@@ -13,7 +13,7 @@ std::vector<std::int32_t> Numbers(const DaneArray& table) {
   return numbers;
 }
 
-TEST(DaneArrayTest, KeepsFirstArrivalOrderAndOneEntryPerNumber) {
+TEST(DateTable, KeepsFirstArrivalOrderAndOneEntryPerNumber) {
   DaneArray table;
   const std::int32_t arrivals[] = {42, 7, 0, 42, -3, 7, 1000000, 0, 5};
   for (const std::int32_t n : arrivals) table.FindOrAppend(n).ServerLast++;
@@ -26,7 +26,7 @@ TEST(DaneArrayTest, KeepsFirstArrivalOrderAndOneEntryPerNumber) {
   EXPECT_EQ(table.Find(6), nullptr);
 }
 
-TEST(DaneArrayTest, FindAndFindOrAppendReachTheSameEntryAfterTheTableGrows) {
+TEST(DateTable, FindAndFindOrAppendReachTheSameEntryAfterTheTableGrows) {
   DaneArray table;
   for (std::int32_t n = 1; n <= 5000; ++n) table.FindOrAppend(n * 3).Parent = n;
   for (std::int32_t n = 1; n <= 5000; ++n) {
@@ -41,7 +41,7 @@ TEST(DaneArrayTest, FindAndFindOrAppendReachTheSameEntryAfterTheTableGrows) {
   EXPECT_EQ(table.Find(1), nullptr);
 }
 
-TEST(DaneArrayTest, ACopyLooksUpItsOwnEntries) {
+TEST(DateTable, ACopyLooksUpItsOwnEntries) {
   DaneArray original;
   original.FindOrAppend(11).ZIP = "a";
   DaneArray copy = original;

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "claimed_size_zip.h"
 #include "data_archive_maker.h"
 #include "downloader/day_number.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -21,19 +21,13 @@ using test::EncodeRecords;
 using test::MadeEntry;
 using test::MakeZip;
 
-class StoreBuilderTest : public ::testing::Test {
+class StoreBuilder : public ::testing::Test {
  protected:
-  StoreBuilderTest() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("vq_build_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
+  StoreBuilder() {
+    dir_ = folder_.path();
     file_ = dir_ / "data.db";
     log_.detail = [this](std::string_view l) { details_.emplace_back(l); };
     log_.failure = [this](std::string_view l) { failures_.emplace_back(l); };
-  }
-  ~StoreBuilderTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   bool Build(const std::string& zip, int recordSize, unsigned threads = 0) {
@@ -59,6 +53,7 @@ class StoreBuilderTest : public ::testing::Test {
     return false;
   }
 
+  test::TempFolder folder_;
   fs::path dir_, file_;
   StoreBuildLog log_;
   std::vector<std::string> details_, failures_;
@@ -99,7 +94,7 @@ TEST(FixedPointText, ShortestFormWithSeparator) {
   EXPECT_EQ(FixedPointText(-1000000, ","), "-100");
 }
 
-TEST_F(StoreBuilderTest, ExampleOfTwoRecords) {
+TEST_F(StoreBuilder, ExampleOfTwoRecords) {
   const std::string zip = MakeZip({{"g/1234.dat", EncodeRecords({{0, {10000}}, {1, {10500}}})}});
   ASSERT_TRUE(Build(zip, 4));
   EXPECT_TRUE(failures_.empty());
@@ -134,7 +129,7 @@ TEST_F(StoreBuilderTest, ExampleOfTwoRecords) {
   EXPECT_EQ(details_.back(), "</P>------------------------- FILE MAPING ----------------------------");
 }
 
-TEST_F(StoreBuilderTest, SingleRecordHasNoPreviousValue) {
+TEST_F(StoreBuilder, SingleRecordHasNoPreviousValue) {
   ASSERT_TRUE(Build(MakeZip({{"g/55.dat", EncodeRecords({{100, {777}}})}}), 4));
   const IndexSlot& s = (*header_)[0];
   EXPECT_EQ(s.FirstDate, 32974);
@@ -144,13 +139,13 @@ TEST_F(StoreBuilderTest, SingleRecordHasNoPreviousValue) {
   EXPECT_EQ(s.ChangePct, -1000000);
 }
 
-TEST_F(StoreBuilderTest, EmptyArchiveGivesAZeroHeaderOnly) {
+TEST_F(StoreBuilder, EmptyArchiveGivesAZeroHeaderOnly) {
   ASSERT_TRUE(Build(MakeZip({}), 4));
   const std::string bytes = FileBytes();
   EXPECT_EQ(bytes, std::string(172032, '\0'));
 }
 
-TEST_F(StoreBuilderTest, TwentyByteGroupOrderAndSize) {
+TEST_F(StoreBuilder, TwentyByteGroupOrderAndSize) {
   const auto entries = std::vector<MadeEntry>{
       {"g/10.dat", EncodeRecords({{3, {1, 2, 3, 4, 5}}, {4, {11, 12, 13, 14, 15}}})},
       {"g/11.dat", EncodeRecords({{0, {21, 22, 23, 24, 25}}})},
@@ -183,7 +178,7 @@ std::string CorruptEntry(std::string zip, const std::string& name) {
   return zip;
 }
 
-TEST_F(StoreBuilderTest, CorruptSecondOfThreeEntries) {
+TEST_F(StoreBuilder, CorruptSecondOfThreeEntries) {
   for (unsigned threads : {1u, 2u, 3u}) {
     SCOPED_TRACE(threads);
     std::vector<MadeEntry> entries;
@@ -216,7 +211,7 @@ TEST_F(StoreBuilderTest, CorruptSecondOfThreeEntries) {
   }
 }
 
-TEST_F(StoreBuilderTest, EntriesThatLieAboutTheirSizeFailTheBuildWithoutTheClaimedMemory) {
+TEST_F(StoreBuilder, EntriesThatLieAboutTheirSizeFailTheBuildWithoutTheClaimedMemory) {
   const std::string records = EncodeRecords({{10, {1}}, {11, {2}}, {12, {3}}});
   const auto archive = [&](std::uint64_t claimed) {
     return test::ClaimedSizeZip({{"g/300.dat", records, records.size()}, {"g/301.dat", records, claimed}});
@@ -249,7 +244,7 @@ TEST_F(StoreBuilderTest, EntriesThatLieAboutTheirSizeFailTheBuildWithoutTheClaim
   }
 }
 
-TEST_F(StoreBuilderTest, NotAnArchiveLeavesAnEmptyFile) {
+TEST_F(StoreBuilder, NotAnArchiveLeavesAnEmptyFile) {
   EXPECT_FALSE(Build("this is not a zip archive", 4));
   EXPECT_EQ(failures_.size(), 1u);
   EXPECT_TRUE(fs::exists(file_));
@@ -257,7 +252,7 @@ TEST_F(StoreBuilderTest, NotAnArchiveLeavesAnEmptyFile) {
   EXPECT_TRUE(details_.empty()) << "no mapping, no FILE MAPING lines";
 }
 
-TEST_F(StoreBuilderTest, RecordsPastTheLastDayAndTrailingBytesAreSkipped) {
+TEST_F(StoreBuilder, RecordsPastTheLastDayAndTrailingBytesAreSkipped) {
   std::string second = EncodeRecords({{5, {50}}, {10956, {60}}, {10957, {70}}, {65535, {80}}});
   second += std::string("\x01\x02\x03", 3);  // half a record
   const std::string zip = MakeZip(
@@ -278,7 +273,7 @@ TEST_F(StoreBuilderTest, RecordsPastTheLastDayAndTrailingBytesAreSkipped) {
   EXPECT_TRUE(HasDetail("Pominieto niepelny rekord: 3 bajtow (NRID 8)"));
 }
 
-TEST_F(StoreBuilderTest, SlotsNumberedZeroOrOneKeepZeroStatistics) {
+TEST_F(StoreBuilder, SlotsNumberedZeroOrOneKeepZeroStatistics) {
   const std::string zip =
       MakeZip({{"g/1.dat", EncodeRecords({{0, {1}}, {1, {2}}})}, {"g/abc.dat", EncodeRecords({{0, {5}}})}});
   ASSERT_TRUE(Build(zip, 4));
@@ -287,7 +282,7 @@ TEST_F(StoreBuilderTest, SlotsNumberedZeroOrOneKeepZeroStatistics) {
   EXPECT_EQ(FileBytes().substr(172032), std::string(2 * 43828, '\0')) << "no day record written";
 }
 
-TEST_F(StoreBuilderTest, MoreThan4096EntriesKeepTheFirst4096) {
+TEST_F(StoreBuilder, MoreThan4096EntriesKeepTheFirst4096) {
   std::vector<MadeEntry> entries;
   for (int i = 0; i < 4098; ++i) entries.push_back({"g/" + std::to_string(10 + i) + ".dat", ""});
   entries[4095].bytes = EncodeRecords({{2, {42}}});
@@ -299,7 +294,7 @@ TEST_F(StoreBuilderTest, MoreThan4096EntriesKeepTheFirst4096) {
   EXPECT_TRUE(HasDetail("Archiwum ma 4098 wpisow, pominieto 2 ponad 4096"));
 }
 
-TEST_F(StoreBuilderTest, ThreadCountDoesNotChangeTheResult) {
+TEST_F(StoreBuilder, ThreadCountDoesNotChangeTheResult) {
   const std::string zip = MakeZip(test::MakeInstrumentEntries(12, 2, 5));
   ASSERT_TRUE(Build(zip, 20, 1));
   const std::string one = FileBytes();
@@ -314,7 +309,7 @@ TEST_F(StoreBuilderTest, ThreadCountDoesNotChangeTheResult) {
     }
 }
 
-TEST_F(StoreBuilderTest, ReplacesAnExistingFile) {
+TEST_F(StoreBuilder, ReplacesAnExistingFile) {
   {
     std::ofstream old(file_, std::ios::binary);
     old << std::string(500000, 'x');

@@ -1,30 +1,25 @@
 #pragma once
 // A wizard on a fresh sandbox machine with a recording view.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "install/wizard.h"
-#include "platform/sandbox/sandbox_machine.h"
 #include "recording_view.h"
+#include "temp_machine.h"
 
 namespace vq::test {
 
 class WizardFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("vq_wizard_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(root_);
-    machine_ = std::make_unique<SandboxMachine>(root_);
-  }
+  // Stops a download run a test left going; the machine then ends its processes.
   void TearDown() override {
+    if (wizard_) {
+      SetProgramClosing(true);
+      wizard_->WaitForDownloader();
+    }
     wizard_.reset();
-    machine_.reset();
-    std::filesystem::remove_all(root_);
     SetProgramClosing(false);
   }
   Wizard& Make(std::vector<std::string> args = {}) {
@@ -36,8 +31,8 @@ class WizardFixture : public ::testing::Test {
     wizard_->TextEdited("edtPassword", retype);
   }
 
-  std::filesystem::path root_;
-  std::unique_ptr<SandboxMachine> machine_;
+  TempMachine machine_{std::nullopt};
+  std::filesystem::path root_ = machine_->Root();
   RecordingView view_;
   std::unique_ptr<Wizard> wizard_;
 };

@@ -1,30 +1,23 @@
 #include "log/run_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "recording_ui.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
 
-class RunLogTest : public ::testing::Test {
+class RunLogFile : public ::testing::Test {
  protected:
   void SetUp() override {
     RunLog::ResetSectionDepthForTesting();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_runlog_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = folder_.path();
   }
-  void TearDown() override {
-    std::filesystem::remove_all(dir_);
-    RunLog::ResetSectionDepthForTesting();
-  }
+  void TearDown() override { RunLog::ResetSectionDepthForTesting(); }
 
   RunLog Make(bool detailed, bool section, test::RecordingUserInterface* ui = nullptr) {
     RunLogOptions o;
@@ -42,10 +35,11 @@ class RunLogTest : public ::testing::Test {
     return s.str();
   }
 
+  test::TempFolder folder_;
   std::filesystem::path dir_;
 };
 
-TEST_F(RunLogTest, SectionsIndentTheLinesBetweenThem) {
+TEST_F(RunLogFile, SectionsIndentTheLinesBetweenThem) {
   test::RecordingUserInterface ui;
   RunLog log = Make(true, true, &ui);
   log.Section("<P>Thread 172032");
@@ -62,7 +56,7 @@ TEST_F(RunLogTest, SectionsIndentTheLinesBetweenThem) {
                            "\t\t\t<P>Pobierz Dane New: Akcje NewZIP : -1\r\n" + prefix + "\t\t\t\t<P>GetZIPIdx\r\n");
 }
 
-TEST_F(RunLogTest, SwitchesOffWriteOnlyAlwaysFailures) {
+TEST_F(RunLogFile, SwitchesOffWriteOnlyAlwaysFailures) {
   RunLog log = Make(false, false);
   log.Section("<P>Thread 172032");
   log.Detail("Count of IndeksOfLst: 0");
@@ -72,7 +66,7 @@ TEST_F(RunLogTest, SwitchesOffWriteOnlyAlwaysFailures) {
   EXPECT_EQ(RunLog::SectionDepth(), 0);
 }
 
-TEST_F(RunLogTest, SectionLogAloneWritesSectionsButNotDetails) {
+TEST_F(RunLogFile, SectionLogAloneWritesSectionsButNotDetails) {
   RunLog log = Make(false, true);
   log.Section("<P>GetZIPIdx");
   log.Detail("hidden");
@@ -82,20 +76,20 @@ TEST_F(RunLogTest, SectionLogAloneWritesSectionsButNotDetails) {
                        "2019-12-31 10:11:12 \t</P>GetZIPIdx 3ms\r\n");
 }
 
-TEST_F(RunLogTest, DepthNeverDropsBelowZero) {
+TEST_F(RunLogFile, DepthNeverDropsBelowZero) {
   RunLog log = Make(true, true);
   log.WriteLogLine("</P>stray");
   log.WriteLogLine("next");
   EXPECT_EQ(Content(), "2019-12-31 10:11:12 \t</P>stray\r\n2019-12-31 10:11:12 \tnext\r\n");
 }
 
-TEST_F(RunLogTest, PolishTextIsWrittenInTheAnsiCodePage) {
+TEST_F(RunLogFile, PolishTextIsWrittenInTheAnsiCodePage) {
   RunLog log = Make(true, true);
   log.WriteLogLine("Nie pobrałem danych");
   EXPECT_EQ(Content(), "2019-12-31 10:11:12 \tNie pobra\xB3" "em danych\r\n");
 }
 
-TEST_F(RunLogTest, WritesAreHandedToTheUiThread) {
+TEST_F(RunLogFile, WritesAreHandedToTheUiThread) {
   struct CountingUi : test::RecordingUserInterface {
     int handOffs = 0;
     void RunInUiThread(const std::function<void()>& work) override {
@@ -110,7 +104,7 @@ TEST_F(RunLogTest, WritesAreHandedToTheUiThread) {
   EXPECT_EQ(Content(), "2019-12-31 10:11:12 \ta\r\n2019-12-31 10:11:12 \tb\r\n");
 }
 
-TEST_F(RunLogTest, MissingFolderLosesLinesSilently) {
+TEST_F(RunLogFile, MissingFolderLosesLinesSilently) {
   RunLogOptions o;
   o.hostFile = dir_ / "no" / "such" / "Install.xml";
   RunLog log(o, nullptr);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -13,31 +12,13 @@
 #include <optional>
 #include <thread>
 
+#include "loopback_server.h"
 #include "net/cookie_store.h"
 #include "recording_ui.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
-
-// A loopback HTTP server on a free port, stopped when the test ends.
-class LoopbackServer {
- public:
-  httplib::Server server;
-  int port = 0;
-  void Start() {
-    port = server.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~LoopbackServer() {
-    server.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port); }
-
- private:
-  std::thread thread_;
-};
 
 std::string ZipWithFirstEntry(const std::string& name, const std::string& content) {
   zip_error_t error;
@@ -59,24 +40,17 @@ std::string ZipWithFirstEntry(const std::string& name, const std::string& conten
   return out;
 }
 
-class ServiceSessionTest : public ::testing::Test {
+class ServiceSessionRequests : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_session_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   test::ClosingFlagGuard closing_;
-  LoopbackServer srv_;
+  test::TempFolder folder_;
+  std::filesystem::path dir_ = folder_.path();
+  test::LoopbackServer srv_;
   CookieStore cookies_;
   test::RecordingUserInterface ui_;
-  std::filesystem::path dir_;
 };
 
-TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
+TEST_F(ServiceSessionRequests, PostsFieldsInOrderWithTheFixedHeaders) {
   std::vector<std::string> names;
   httplib::Headers seen;
   std::string fileContent, fileName;
@@ -117,7 +91,7 @@ TEST_F(ServiceSessionTest, PostsFieldsInOrderWithTheFixedHeaders) {
   EXPECT_EQ(fileName, "reg.db");
 }
 
-TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) {
+TEST_F(ServiceSessionRequests, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) {
   std::string cookieSeen;
   srv_.server.Post("/login", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("Set-Cookie", "PHPSESSID=abc123; path=/");
@@ -139,7 +113,7 @@ TEST_F(ServiceSessionTest, CookiesOfOneAnswerGoWithEveryLaterRequestOfTheStore) 
   ASSERT_EQ(cookies_.Cookies().size(), 1u);
 }
 
-TEST_F(ServiceSessionTest, FailuresBecomeTheOperationsFailureTexts) {
+TEST_F(ServiceSessionRequests, FailuresBecomeTheOperationsFailureTexts) {
   srv_.server.Post("/busy", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
   srv_.server.Post(
       "/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
@@ -153,7 +127,7 @@ TEST_F(ServiceSessionTest, FailuresBecomeTheOperationsFailureTexts) {
   EXPECT_EQ(NET_PobierzForm(nowhere, "/x", {}, false, nullptr).rfind("ERR : ", 0), 0u);
 }
 
-TEST_F(ServiceSessionTest, DownloadToFileSavesTheBodyAndReportsProgress) {
+TEST_F(ServiceSessionRequests, DownloadToFileSavesTheBodyAndReportsProgress) {
   const std::string payload(300000, 'z');
   srv_.server.Post("/get_zip.php", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(payload, "application/zip");
@@ -171,7 +145,7 @@ TEST_F(ServiceSessionTest, DownloadToFileSavesTheBodyAndReportsProgress) {
   EXPECT_TRUE(quiet.Calls().empty());  // repair mode shows nothing
 }
 
-TEST_F(ServiceSessionTest, ASlowAnswerKeepsTheEventPumpTurning) {
+TEST_F(ServiceSessionRequests, ASlowAnswerKeepsTheEventPumpTurning) {
   srv_.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     res.set_content("late", "text/plain");
@@ -182,7 +156,7 @@ TEST_F(ServiceSessionTest, ASlowAnswerKeepsTheEventPumpTurning) {
   EXPECT_GE(ui_.PendingEventCalls(), 10);
 }
 
-TEST_F(ServiceSessionTest, ClosingTheProgramAbortsTheTransfer) {
+TEST_F(ServiceSessionRequests, ClosingTheProgramAbortsTheTransfer) {
   std::atomic<bool> release{false};
   srv_.server.Post("/slow", [&](const httplib::Request&, httplib::Response& res) {
     for (int i = 0; i < 100 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -201,14 +175,14 @@ TEST_F(ServiceSessionTest, ClosingTheProgramAbortsTheTransfer) {
   EXPECT_EQ(NET_PobierzForm(session, "/slow", {{"c", "c"}}, false, &ui_), "ERR : the program is closing");
 }
 
-TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
+TEST_F(ServiceSessionRequests, ProxySettingsDecideTheRoute) {
   std::string target;
   srv_.server.Post(R"((http://[^/]+)?/via)", [&](const httplib::Request& req, httplib::Response& res) {
     target = req.target;
     res.set_content("proxied", "text/plain");
   });
   srv_.Start();
-  ProxySettings proxy{true, "127.0.0.1", std::to_string(srv_.port)};
+  ProxySettings proxy{true, "127.0.0.1", std::to_string(srv_.port())};
   ServiceSession viaProxy("service.invalid", proxy, cookies_);
   EXPECT_EQ(NET_PobierzForm(viaProxy, "/via", {{"c", "c"}}, false, nullptr), "proxied");
   EXPECT_EQ(target, "http://service.invalid/via");
@@ -224,7 +198,7 @@ TEST_F(ServiceSessionTest, ProxySettingsDecideTheRoute) {
 
 // The read time-out bounds the silence between bytes, not the whole answer:
 // a byte every 3 s keeps a 12 s answer alive.
-TEST_F(ServiceSessionTest, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
+TEST_F(ServiceSessionRequests, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
   srv_.server.Post("/trickle", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
       if (offset > 0) std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -262,7 +236,7 @@ class EnvironmentGuard {
 
 // The user's proxy carries every request whatever no_proxy says; without it
 // the environment's proxies are not used either.
-TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
+TEST_F(ServiceSessionRequests, TheProxySettingAloneDecidesOverTheEnvironment) {
   std::vector<std::string> targets;
   std::mutex mutex;
   srv_.server.Post(R"((http://[^/]+)?/(via|file))", [&](const httplib::Request& req, httplib::Response& res) {
@@ -276,7 +250,7 @@ TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
   for (const char* noProxy : {"no_proxy", "NO_PROXY"}) {
     const EnvironmentGuard bypass(noProxy, "*");
     targets.clear();
-    ServiceSession viaProxy("service.invalid", ProxySettings{true, "127.0.0.1", std::to_string(srv_.port)},
+    ServiceSession viaProxy("service.invalid", ProxySettings{true, "127.0.0.1", std::to_string(srv_.port())},
                             cookies_);
     EXPECT_EQ(NET_PobierzForm(viaProxy, "/via", {{"c", "c"}}, false, nullptr), "proxied") << noProxy;
     EXPECT_EQ(DownloadToFile(viaProxy, "/file", {{"c", "c"}}, dir_ / "f.zip", true, false, nullptr), "1")
@@ -294,7 +268,7 @@ TEST_F(ServiceSessionTest, TheProxySettingAloneDecidesOverTheEnvironment) {
   EXPECT_EQ(targets, std::vector<std::string>{"/via"});
 }
 
-TEST_F(ServiceSessionTest, PackedAnswerAndDeclaredCharset) {
+TEST_F(ServiceSessionRequests, PackedAnswerAndDeclaredCharset) {
   srv_.server.Post("/packed", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(ZipWithFirstEntry("idx.txt", "DIGEST\n\rrow;\n\r<END>"), "application/zip");
   });

@@ -9,17 +9,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "temp_folder.h"
+
 namespace vq::sandbox {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BeneathTest : public ::testing::Test {
+class Beneath : public ::testing::Test {
  protected:
-  BeneathTest() {
-    std::string templ = (fs::temp_directory_path() / "vq-beneath-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    dir_ = templ;
+  Beneath() {
+    dir_ = folder_.path();
     fs::create_directories(dir_ / "root" / "a");
     fs::create_directories(dir_ / "outside");
     std::ofstream(dir_ / "root" / "a" / "in.txt") << "in";
@@ -29,18 +29,14 @@ class BeneathTest : public ::testing::Test {
     fs::create_symlink("in.txt", dir_ / "root" / "a" / "inside");
     root_ = UniqueFd(open((dir_ / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
-  ~BeneathTest() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
+  vq::test::TempFolder folder_{"vq-beneath"};
   fs::path dir_;
   UniqueFd root_;
 };
 
 using OpenFunction = int (*)(int, const fs::path&, int, mode_t);
 
-TEST_F(BeneathTest, NeitherWayLeavesTheFolder) {
+TEST_F(Beneath, NeitherWayLeavesTheFolder) {
   struct Way {
     const char* name;
     OpenFunction open;
@@ -64,7 +60,7 @@ TEST_F(BeneathTest, NeitherWayLeavesTheFolder) {
   }
 }
 
-TEST_F(BeneathTest, TheKernelFollowsALinkThatStaysInsideAndTheWalkFollowsNone) {
+TEST_F(Beneath, TheKernelFollowsALinkThatStaysInsideAndTheWalkFollowsNone) {
   const UniqueFd byKernel(OpenBeneathKernel(root_.Get(), "a/inside", O_RDONLY, 0));
   if (!byKernel.Valid() && errno == ENOSYS) GTEST_SKIP() << "no openat2 in this kernel";
   EXPECT_TRUE(byKernel.Valid());
@@ -73,7 +69,7 @@ TEST_F(BeneathTest, TheKernelFollowsALinkThatStaysInsideAndTheWalkFollowsNone) {
   EXPECT_EQ(errno, ELOOP);
 }
 
-TEST_F(BeneathTest, TheParentFolderIsOpenedBeneathToo) {
+TEST_F(Beneath, TheParentFolderIsOpenedBeneathToo) {
   auto parent = OpenParentBeneath(root_.Get(), "a/in.txt");
   ASSERT_TRUE(parent.has_value());
   EXPECT_EQ(parent->name, "in.txt");

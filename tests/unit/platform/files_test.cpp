@@ -7,7 +7,7 @@
 namespace vq {
 namespace {
 
-TEST(FilesTest, ReadOnlyFileCannotBeDeletedUntilItsAttributeIsCleared) {
+TEST(Files, ReadOnlyFileCannotBeDeletedUntilItsAttributeIsCleared) {
   test::TempMachine m;
   m.WriteFile("C:\\Data\\a.txt");
   ASSERT_TRUE(m->SetAttributes("c:\\data\\A.TXT", kAttrReadOnly | kAttrHidden));
@@ -22,7 +22,7 @@ TEST(FilesTest, ReadOnlyFileCannotBeDeletedUntilItsAttributeIsCleared) {
   EXPECT_FALSE(m->GetAttributes("C:\\Data\\a.txt").has_value());
 }
 
-TEST(FilesTest, CreateFolderMakesOneLevelOnly) {
+TEST(Files, CreateFolderMakesOneLevelOnly) {
   test::TempMachine m;
   EXPECT_FALSE(m->CreateFolder("C:\\New\\Deeper"));
   EXPECT_TRUE(m->CreateFolder("C:\\New\\"));
@@ -34,7 +34,7 @@ TEST(FilesTest, CreateFolderMakesOneLevelOnly) {
   EXPECT_TRUE(m->FolderExists("C:\\New"));
 }
 
-TEST(FilesTest, ListsEntriesWithAttributesAndCopies) {
+TEST(Files, ListsEntriesWithAttributesAndCopies) {
   test::TempMachine m;
   m.WriteFile("C:\\L\\f.txt", "hello");
   ASSERT_TRUE(m->CreateFolder("C:\\L\\Sub"));
@@ -52,7 +52,7 @@ TEST(FilesTest, ListsEntriesWithAttributesAndCopies) {
   EXPECT_EQ(text, "hello");
 }
 
-TEST(FilesTest, DeleteTreeNeverFollowsALinkOutOfTheTree) {
+TEST(Files, DeleteTreeNeverFollowsALinkOutOfTheTree) {
   test::TempMachine m;
   std::filesystem::create_directories(m.Outside());
   std::ofstream(m.Outside() / "keep.txt") << "host file";
@@ -72,7 +72,7 @@ TEST(FilesTest, DeleteTreeNeverFollowsALinkOutOfTheTree) {
   EXPECT_FALSE(m->DeleteTree("C:\\"));
 }
 
-TEST(FilesTest, CurrentDirectoryResolvesRelativePaths) {
+TEST(Files, CurrentDirectoryResolvesRelativePaths) {
   test::TempMachine m;
   EXPECT_FALSE(m->ChangeDirectory("C:\\Missing"));
   ASSERT_TRUE(m->ChangeDirectory("c:\\program files"));

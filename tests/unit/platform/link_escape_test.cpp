@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "temp_folder.h"
 #include "temp_machine.h"
 
 namespace vq {
@@ -203,7 +204,7 @@ std::vector<Operation> Operations() {
   };
 }
 
-TEST(LinkEscapeTest, NoOperationFollowsALinkOutOfTheRoot) {
+TEST(LinkEscape, NoOperationFollowsALinkOutOfTheRoot) {
   const auto operations = Operations();
   for (const auto& shape : Shapes()) {
     test::TempMachine m;
@@ -230,7 +231,7 @@ TEST(LinkEscapeTest, NoOperationFollowsALinkOutOfTheRoot) {
   }
 }
 
-TEST(LinkEscapeTest, ALinkThatStaysInsideStillWorks) {
+TEST(LinkEscape, ALinkThatStaysInsideStillWorks) {
   test::TempMachine m;
   const std::string src = "C:\\P\\src.txt";
   m.WriteFile(src, "source");
@@ -258,7 +259,7 @@ TEST(LinkEscapeTest, ALinkThatStaysInsideStillWorks) {
   EXPECT_EQ(m->HostPath("C:\\P\\d\\x"), m->Root() / "drive_d/x");
 }
 
-TEST(LinkEscapeTest, RemovingAnEscapingLinkRemovesTheLinkOnly) {
+TEST(LinkEscape, RemovingAnEscapingLinkRemovesTheLinkOnly) {
   test::TempMachine m;
   fs::create_directories(m.Outside());
   std::ofstream(m.Outside() / "host.txt") << "host file";
@@ -272,7 +273,7 @@ TEST(LinkEscapeTest, RemovingAnEscapingLinkRemovesTheLinkOnly) {
   EXPECT_TRUE(fs::exists(m.Outside() / "host.txt"));
 }
 
-TEST(LinkEscapeTest, ACompanionLinkOfAFileRefusesTheFile) {
+TEST(LinkEscape, ACompanionLinkOfAFileRefusesTheFile) {
   // SQLite creates "<store>-journal" beside a store, following a link there.
   test::TempMachine m;
   fs::create_directories(m.Outside());
@@ -282,15 +283,13 @@ TEST(LinkEscapeTest, ACompanionLinkOfAFileRefusesTheFile) {
   EXPECT_NO_THROW(m->HostPath("C:\\P\\other.db"));
 }
 
-TEST(LinkEscapeTest, TheMachineRefusesALinkAmongItsOwnFiles) {
-  std::string templ = (fs::temp_directory_path() / "vq-own-XXXXXX").string();
-  ASSERT_NE(mkdtemp(templ.data()), nullptr);
-  const fs::path dir = templ;
+TEST(LinkEscape, TheMachineRefusesALinkAmongItsOwnFiles) {
+  const test::TempFolder folder("vq-own");
+  const fs::path& dir = folder.path();
   fs::create_directories(dir / "root");
   fs::create_symlink(dir / "pwned.db", dir / "root" / "registry.db");
   EXPECT_THROW(SandboxMachine(dir / "root", test::FixedProfile()), MachineError);
   EXPECT_FALSE(fs::exists(dir / "pwned.db"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

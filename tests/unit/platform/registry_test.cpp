@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kApp = "SOFTWARE\\Ostrel\\vantiqo\\";
 
-TEST(RegistryTest, KeysAndValueNamesIgnoreCase) {
+TEST(Registry, KeysAndValueNamesIgnoreCase) {
   test::TempMachine m;
   ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, kApp, "Katalog", "D:\\Apps\\vantiqo\\"));
   EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, "\\software\\OSTREL\\Vantiqo", "KATALOG"), "D:\\Apps\\vantiqo\\");
@@ -23,13 +23,13 @@ TEST(RegistryTest, KeysAndValueNamesIgnoreCase) {
   EXPECT_FALSE(m->ReadString(RegRoot::CurrentUser, kApp, "Katalog").has_value());
 }
 
-TEST(RegistryTest, ClassesRootIsTheMachineClassesKey) {
+TEST(Registry, ClassesRootIsTheMachineClassesKey) {
   test::TempMachine m;
   ASSERT_TRUE(m->WriteString(RegRoot::ClassesRoot, ".zvi", "", "vantiqo_Portfolio"));
   EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, "SOFTWARE\\Classes\\.zvi", ""), "vantiqo_Portfolio");
 }
 
-TEST(RegistryTest, WritesUnderTheMachineNeedAdministratorRights) {
+TEST(Registry, WritesUnderTheMachineNeedAdministratorRights) {
   test::TempMachine m;
   auto profile = m->Profile();
   profile.admin = false;
@@ -45,7 +45,7 @@ TEST(RegistryTest, WritesUnderTheMachineNeedAdministratorRights) {
             "C:\\Program Files");
 }
 
-TEST(RegistryTest, DeletesKeyTreesValuesAndKeepsWriteOrder) {
+TEST(Registry, DeletesKeyTreesValuesAndKeepsWriteOrder) {
   test::TempMachine m;
   for (const char* name : {"DisplayName", "UninstallString", "Publisher"})
     ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, "A\\B", name, name));
@@ -66,7 +66,7 @@ TEST(RegistryTest, DeletesKeyTreesValuesAndKeepsWriteOrder) {
   EXPECT_FALSE(m->DeleteKey(RegRoot::LocalMachine, "A\\B"));
 }
 
-TEST(RegistryTest, SeedsTheValuesOfAFreshMachine) {
+TEST(Registry, SeedsTheValuesOfAFreshMachine) {
   test::TempMachine m;
   const char* sf = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   for (const char* name : {"Common Desktop", "Common AppData", "Common Start Menu", "Common Programs"}) {
@@ -92,7 +92,7 @@ TEST(RegistryTest, SeedsTheValuesOfAFreshMachine) {
   EXPECT_EQ(m->KnownFolderPath(KnownFolder::UserAppData), "C:\\Users\\Tester\\AppData\\Roaming");
 }
 
-TEST(RegistryTest, RegionalFormatsComeFromTheInternationalKey) {
+TEST(Registry, RegionalFormatsComeFromTheInternationalKey) {
   test::TempMachine m;
   const char* key = "Control Panel\\International";
   ASSERT_TRUE(m->WriteString(RegRoot::CurrentUser, key, "sTimeFormat", "HH:mm:ss"));
@@ -104,7 +104,7 @@ TEST(RegistryTest, RegionalFormatsComeFromTheInternationalKey) {
   EXPECT_EQ(f.decimalSeparator, ",");
 }
 
-TEST(RegistryTest, MachineIdentifiersComeFromTheProfile) {
+TEST(Registry, MachineIdentifiersComeFromTheProfile) {
   test::TempMachine m;
   EXPECT_EQ(VolumeSerialText(*m->VolumeSerial('C')), "1A2B3C4D");
   EXPECT_FALSE(m->VolumeSerial('Q').has_value());
@@ -120,7 +120,7 @@ TEST(RegistryTest, MachineIdentifiersComeFromTheProfile) {
   EXPECT_EQ(again.VolumeSerial('c'), 0x1A2B3C4Du);
 }
 
-TEST(RegistryTest, TwoConnectionsAndThreadsShareOneRegistry) {
+TEST(Registry, TwoConnectionsAndThreadsShareOneRegistry) {
   test::TempMachine m;
   SandboxMachine other(m->Root());
   std::vector<std::thread> threads;
@@ -135,7 +135,7 @@ TEST(RegistryTest, TwoConnectionsAndThreadsShareOneRegistry) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(m->Values(RegRoot::CurrentUser, "Software\\T" + std::to_string(t)).size(), 25u);
 }
 
-TEST(RegeditTextTest, ExportListsEveryKeyAndImportReadsItBack) {
+TEST(RegeditText, ExportListsEveryKeyAndImportReadsItBack) {
   test::TempMachine m;
   const std::string text =
       "Windows Registry Editor Version 5.00\r\n\r\n"

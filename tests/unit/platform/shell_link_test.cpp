@@ -24,7 +24,7 @@ std::string RunLnkinfo(const std::filesystem::path& file) {
   return out;
 }
 
-TEST(ShellLinkTest, LnkinfoReadsTargetAndWorkingDirectory) {
+TEST(ShellLink, LnkinfoReadsTargetAndWorkingDirectory) {
   test::TempMachine m;
   m.WriteFile("D:\\Apps\\vantiqo\\vantiqo.exe", "binary");
   ASSERT_TRUE(m->CreateShellLink("C:\\Users\\Public\\Desktop\\vantiqo.lnk", "D:\\Apps\\vantiqo\\vantiqo.exe",
@@ -42,7 +42,7 @@ TEST(ShellLinkTest, LnkinfoReadsTargetAndWorkingDirectory) {
   EXPECT_EQ(fields.workingDir, "D:\\Apps\\vantiqo\\");
 }
 
-TEST(ShellLinkTest, NonAsciiTargetsKeepTheirLetters) {
+TEST(ShellLink, NonAsciiTargetsKeepTheirLetters) {
   test::TempMachine m;
   ASSERT_TRUE(m->CreateShellLink("C:\\Users\\Public\\Desktop\\z.lnk", "C:\\Zażółć\\vantiqo.exe", "C:\\Zażółć\\"));
   const std::string info = RunLnkinfo(m->HostPath("C:\\Users\\Public\\Desktop\\z.lnk"));

@@ -8,7 +8,7 @@
 namespace vq {
 namespace {
 
-TEST(SingleInstanceTest, OneHolderAtATimeUntilItGoes) {
+TEST(SingleInstance, OneHolderAtATimeUntilItGoes) {
   test::TempMachine m;
   auto first = std::make_unique<SandboxMachine>(m->Root());
   SandboxMachine second(m->Root());

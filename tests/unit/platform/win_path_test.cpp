@@ -14,7 +14,7 @@ struct ParseCase {
   const char* expected;  // nullptr: refused
 };
 
-TEST(WinPathTest, ParsesAgainstTheCurrentDirectory) {
+TEST(WinPath, ParsesAgainstTheCurrentDirectory) {
   const WinPath cwd{'c', {"Users", "Tester"}};
   const ParseCase cases[] = {
       {"C:\\Program Files\\Ostrel\\", "C:\\Program Files\\Ostrel"},
@@ -43,7 +43,7 @@ TEST(WinPathTest, ParsesAgainstTheCurrentDirectory) {
   }
 }
 
-TEST(WinPathTest, ResolvesEveryComponentWithoutRegardToCase) {
+TEST(WinPath, ResolvesEveryComponentWithoutRegardToCase) {
   test::TempMachine m;
   ASSERT_TRUE(m->CreateFolder("C:\\Users\\Tester\\AppData\\Local\\Temp\\zv"));
   const auto host = m->HostPath("c:\\USERS\\tester\\appdata\\LOCAL\\temp\\zV\\reg.db");
@@ -52,7 +52,7 @@ TEST(WinPathTest, ResolvesEveryComponentWithoutRegardToCase) {
   EXPECT_EQ(m->HostPath("D:\\Apps\\x"), m->Root() / "drive_d/Apps/x");
 }
 
-TEST(WinPathTest, RefusesSymbolicLinksThatLeaveTheRoot) {
+TEST(WinPath, RefusesSymbolicLinksThatLeaveTheRoot) {
   test::TempMachine m;
   std::filesystem::create_directories(m.Outside());
   const auto inside = m->HostPath("C:\\ProgramData");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vq::standin {
 namespace {
@@ -22,14 +22,14 @@ TEST(StandinDataset, RowFieldsTakeOnlyFieldsEndedBySemicolon) {
 }
 
 TEST(StandinDataset, ReadLinesDropsLineEndsAndEmptyLines) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   WriteWholeFile(dir.path() / "t.txt", "one\r\ntwo\n\nthree");
   EXPECT_EQ(ReadLines(dir.path() / "t.txt"), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_FALSE(ReadLines(dir.path() / "missing.txt").has_value());
 }
 
 TEST(StandinDataset, ProgramArchiveIsFoundByItsStemAndNeverOutsideTheFolder) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   WriteWholeFile(dir.path() / layout::kFileList,
                  "a.exe;0;Vantiqo.zip;X;\nb.txt;0;../secret.zip;X;\nc.txt;0;dane.v2.zip;X;\n");
   EXPECT_EQ(ProgramArchiveFile(dir.path(), "vantiqo"), dir.path() / layout::kProgramsDir / "Vantiqo.zip");
@@ -39,7 +39,7 @@ TEST(StandinDataset, ProgramArchiveIsFoundByItsStemAndNeverOutsideTheFolder) {
 }
 
 TEST(StandinDataset, SettingsRoundTripAndDefaults) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   EXPECT_EQ(ReadDatasetSettings(dir.path()).codePage, 1250);
   DatasetSettings s;
   s.codePage = 1252;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dataset.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vq::standin {
 namespace {
@@ -56,7 +56,7 @@ TEST(StandinFaults, KindsApplyOnlyWhereTheyMeanSomething) {
 }
 
 TEST(StandinFaults, BookSpendsCountsPerRuleAndRereadsTheFile) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   const auto file = dir.path() / "faults.txt";
   WriteWholeFile(file, "catalogue fail 2\ncatalogue corrupt 5 0\n* delay 1 30\n");
   FaultBook book(file);
@@ -83,7 +83,7 @@ TEST(StandinFaults, BookSpendsCountsPerRuleAndRereadsTheFile) {
 }
 
 TEST(StandinFaults, MissingFileMeansNoFaults) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   FaultBook book(dir.path() / "none.txt");
   const FaultDecision d = book.Next(Endpoint::Register);
   EXPECT_FALSE(d.fault.has_value());

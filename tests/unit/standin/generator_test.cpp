@@ -9,7 +9,7 @@
 #include "crypto/digest.h"
 #include "dataset.h"
 #include "stores/archive.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vq::standin {
 namespace {
@@ -32,7 +32,7 @@ class TinyDataset : public ::testing::Test {
  protected:
   void SetUp() override { GenerateDataset(dir.path() / "d", PresetOptions("tiny")); }
   fs::path data() const { return dir.path() / "d"; }
-  test::TempDir dir;
+  vq::test::TempFolder dir;
 };
 
 TEST_F(TinyDataset, CatalogueHasHeaderAndRowsOfFifteenFieldsForEveryRegion) {
@@ -123,7 +123,7 @@ TEST_F(TinyDataset, ProgramFilesCarryTheirDigestsAndModes) {
     ASSERT_TRUE(bytes.has_value()) << entry;
     EXPECT_EQ(MD5Hex(*bytes), f[1]);
     if (entry.ends_with(".exe")) {
-      test::TempDir out;
+      vq::test::TempFolder out;
       ASSERT_TRUE(ExtractArchiveToHost(*archive, out.path()).Ok());
       EXPECT_NE(fs::status(out.path() / entry).permissions() & fs::perms::owner_exec, fs::perms::none)
           << entry;
@@ -162,7 +162,7 @@ TEST_F(TinyDataset, ReplacesAnEarlierDataSetButNoOtherFolder) {
 }
 
 TEST(StandinGenerator, EndDateMovesTheLastRecordPastTheStoreRange) {
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   GeneratorOptions o = PresetOptions("tiny");
   o.endDate = {2020, 1, 10};
   o.specialGroups = false;

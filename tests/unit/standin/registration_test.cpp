@@ -5,7 +5,7 @@
 #include "common/settings.h"
 #include "dataset.h"
 #include "registration_support.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vq::standin {
 namespace {
@@ -14,7 +14,7 @@ class StandinRegistration : public ::testing::Test {
  protected:
   Settings settings = Settings::Defaults();
   CipherConfig cipher{settings.fieldCipherKey, settings.fieldCipherIV, 1250};
-  test::TempDir dir;
+  vq::test::TempFolder dir;
 
   std::string Store(const std::string& password, const std::string& email) {
     const auto path = dir.path() / ("reg-" + std::to_string(++stores_) + ".db");

@@ -5,7 +5,7 @@
 #include <zip.h>
 
 #include "stores/archive.h"
-#include "temp_dir.h"
+#include "temp_folder.h"
 
 namespace vq::standin {
 namespace {
@@ -24,7 +24,7 @@ TEST(StandinZipWriter, EntriesKeepOrderBytesAndUnixModes) {
   EXPECT_EQ(ReadArchiveEntry(bytes, "data/1.dat"), std::string(3000, 'y'));
   EXPECT_EQ(ReadArchiveEntry(bytes, "plain.txt"), "stored as is");
 
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   const ExtractResult r = ExtractArchiveToHost(bytes, dir.path());
   ASSERT_TRUE(r.Ok());
   struct stat st {};
@@ -37,7 +37,7 @@ TEST(StandinZipWriter, EntriesKeepOrderBytesAndUnixModes) {
 TEST(StandinZipWriter, SameInputGivesSameBytesAlsoOnDisk) {
   const std::string a = TwoEntryArchive();
   EXPECT_EQ(a, TwoEntryArchive());
-  test::TempDir dir;
+  vq::test::TempFolder dir;
   ZipWriter file = ZipWriter::ToFile(dir.path() / "x.zip");
   file.Add("bin/tool.exe", std::string(5000, 'x'), 0755);
   file.AddProduced("data/1.dat", [] { return std::string(3000, 'y'); });

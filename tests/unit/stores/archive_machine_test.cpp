@@ -4,15 +4,15 @@
 #include <iterator>
 
 #include "claimed_size_zip.h"
-#include "sandbox_fixture.h"
 #include "stores/archive.h"
+#include "temp_machine.h"
 
 namespace vq {
 namespace {
 
 TEST(ArchiveOnMachine, ExtractsInsideTheTargetOnly) {
-  test::SandboxFixture box;
-  Machine& machine = box.machine();
+  test::TempMachine box(test::PaddedSerialProfile());
+  Machine& machine = box.get();
   ASSERT_TRUE(machine.CreateFolder("C:\\Apps"));
   ASSERT_TRUE(machine.CreateFolder("C:\\Apps\\SUB"));
   const auto zip = BuildArchive({{"../escaped.txt", "bad"},
@@ -41,8 +41,8 @@ TEST(ArchiveOnMachine, ExtractsInsideTheTargetOnly) {
 }
 
 TEST(ArchiveOnMachine, ArchiveFileOnTheMachine) {
-  test::SandboxFixture box;
-  Machine& machine = box.machine();
+  test::TempMachine box(test::PaddedSerialProfile());
+  Machine& machine = box.get();
   ASSERT_TRUE(machine.CreateFolder("C:\\In"));
   {
     std::ofstream out(machine.HostPath("C:\\In\\a.zip"), std::ios::binary);
@@ -75,8 +75,8 @@ TEST(ArchiveOnMachine, LongNamePartsAreRefusedLikeOtherUnsafeNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size());
-    test::SandboxFixture box;
-    Machine& machine = box.machine();
+    test::TempMachine box(test::PaddedSerialProfile());
+    Machine& machine = box.get();
     const auto zip = BuildArchive({{c.name, c.name.back() == '\\' ? "" : "bytes"}, {"after.txt", "after"}});
     ASSERT_TRUE(zip);
     std::vector<std::string> log;
@@ -94,8 +94,8 @@ TEST(ArchiveOnMachine, LongNamePartsAreRefusedLikeOtherUnsafeNames) {
 }
 
 TEST(ArchiveOnMachine, EntryClaimingHugeSizeFailsAndLeavesTheInstalledFile) {
-  test::SandboxFixture box;
-  Machine& machine = box.machine();
+  test::TempMachine box(test::PaddedSerialProfile());
+  Machine& machine = box.get();
   ASSERT_TRUE(machine.CreateFolder("C:\\In"));
   ASSERT_TRUE(machine.CreateFolder("C:\\Apps"));
   ASSERT_TRUE(machine.CreateFolder("C:\\Honest"));  // the children only write files

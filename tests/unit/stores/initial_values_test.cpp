@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sandbox_fixture.h"
 #include "system/folders.h"
 #include "system/registry_entries.h"
+#include "temp_machine.h"
 
 namespace vq {
 namespace {
@@ -25,8 +25,8 @@ class InitialValues : public ::testing::Test {
     in.repairMode = repair;
     return in;
   }
-  test::SandboxFixture box;
-  Machine& machine = box.machine();
+  test::TempMachine box{test::PaddedSerialProfile()};
+  Machine& machine = box.get();
 };
 
 TEST_F(InitialValues, FreshMachineGetsEveryValueInOrder) {
@@ -54,8 +54,8 @@ TEST_F(InitialValues, FreshMachineGetsEveryValueInOrder) {
                         {false, true, userRepair, localPlain}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.proxy ? "proxy" : "no proxy") + (c.repair ? ", repair" : ""));
-    test::SandboxFixture fresh;
-    Machine& m = fresh.machine();
+    test::TempMachine fresh(test::PaddedSerialProfile());
+    Machine& m = fresh.get();
     WriteInitialValues(m, Input(c.proxy, c.repair));
     std::vector<std::string> user, local;
     for (const RegValue& v : m.Values(RegRoot::CurrentUser, kAppKey)) user.push_back(v.name + "=" + v.text);

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "sandbox_fixture.h"
 #include "stores/embedded_resources.h"
 #include "system/folders.h"
+#include "temp_machine.h"
 
 namespace vq {
 namespace {
@@ -35,8 +35,8 @@ class InstalledPayloads : public ::testing::Test {
     return names;
   }
 
-  test::SandboxFixture box;
-  Machine& machine = box.machine();
+  test::TempMachine box{test::PaddedSerialProfile()};
+  Machine& machine = box.get();
   std::string userPath;
   const std::string_view templ = FindEmbeddedResource(kPortfolioTemplateResource).value();
 };

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "crypto/digest.h"
-#include "sandbox_fixture.h"
 #include "stores/sql_connection.h"
+#include "temp_machine.h"
 
 namespace vq {
 namespace {
@@ -30,8 +30,8 @@ class RegistrationStore : public ::testing::Test {
     o.create = false;
     return o;
   }
-  test::SandboxFixture box;
-  Machine& machine = box.machine();
+  test::TempMachine box{test::PaddedSerialProfile()};
+  Machine& machine = box.get();
   const LocalTime day{2024, 3, 9};
 };
 
@@ -41,9 +41,9 @@ TEST_F(RegistrationStore, InputComesFromTheMachine) {
   EXPECT_EQ(input.volumeSerial, "0A1B2C3D");
   EXPECT_EQ(input.diskId, "WD-STORES01");
 
-  auto profile = test::StoresTestProfile();
+  auto profile = test::PaddedSerialProfile();
   profile.diskSerial.reset();
-  ASSERT_TRUE(box.machine().SetProfile(profile));
+  ASSERT_TRUE(box.get().SetProfile(profile));
   EXPECT_EQ(MachineRegistrationInput(machine, "", "", "", day).diskId, "ERR");
 }
 

@@ -72,7 +72,7 @@ TEST(OpenSettingsStore, UncreatableFileFailsWithoutDialog) {
   EXPECT_TRUE(ui.Calls().empty());
 }
 
-class FixIndeksLinksTest : public ::testing::Test {
+class FixingIndeksLinks : public ::testing::Test {
  protected:
   void SetUp() override {
     test::RecordingUserInterface ui;
@@ -92,7 +92,7 @@ class FixIndeksLinksTest : public ::testing::Test {
   SqlConnection db;
 };
 
-TEST_F(FixIndeksLinksTest, LinkedRowsTakeTheNamedRowsValues) {
+TEST_F(FixingIndeksLinks, LinkedRowsTakeTheNamedRowsValues) {
   Row("A", 1, "", "1.5", "2.5");
   Row("A", 2, "1", "old", "old");    // names row 1 of its group
   Row("A", 3, "0", "keep", "keep");  // "0" names nothing
@@ -109,7 +109,7 @@ TEST_F(FixIndeksLinksTest, LinkedRowsTakeTheNamedRowsValues) {
   EXPECT_EQ(Values("A", 5), "keep/keep");
 }
 
-TEST_F(FixIndeksLinksTest, StoreWithoutIndeksIsLeftAlone) {
+TEST_F(FixingIndeksLinks, StoreWithoutIndeksIsLeftAlone) {
   db.Execute("DROP TABLE Indeks");
   FixIndeksLinks(db);
   EXPECT_EQ(Text(db, "SELECT count(*) FROM sqlite_master WHERE name = 'Indeks'"), "0");

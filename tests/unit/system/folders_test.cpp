@@ -8,7 +8,7 @@
 namespace vq {
 namespace {
 
-TEST(FoldersTest, CreatesTheTreeOnANewMachineWithItsLogLines) {
+TEST(Folders, CreatesTheTreeOnANewMachineWithItsLogLines) {
   test::TempMachine m;
   test::RecordingUserInterface ui;
   FolderChoice choice;
@@ -41,7 +41,7 @@ TEST(FoldersTest, CreatesTheTreeOnANewMachineWithItsLogLines) {
   EXPECT_TRUE(m->FolderExists("C:\\ProgramData\\vantiqo\\Temp"));
 }
 
-TEST(FoldersTest, MissingParentIsLoggedAndCompanyFolderFailureRaises) {
+TEST(Folders, MissingParentIsLoggedAndCompanyFolderFailureRaises) {
   test::TempMachine m;
   test::RecordingUserInterface ui;
   FolderChoice choice;
@@ -58,7 +58,7 @@ TEST(FoldersTest, MissingParentIsLoggedAndCompanyFolderFailureRaises) {
   EXPECT_EQ(GetProgramFilesDir(m.get()), "C:\\Program Files");
 }
 
-TEST(FoldersTest, SettingReadersGiveEmptyTextForMissingValues) {
+TEST(Folders, SettingReadersGiveEmptyTextForMissingValues) {
   test::TempMachine m;
   test::RecordingUserInterface ui;
   EXPECT_EQ(ReadMachineSetting(m.get(), ui, kAppKey, "Wersja"), "");

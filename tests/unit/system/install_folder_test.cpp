@@ -20,7 +20,7 @@ std::string ReadAll(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(InstallFolderTest, NormalAndRepairModes) {
+TEST(InstallFolder, NormalAndRepairModes) {
   for (const bool repair : {false, true}) {
     test::TempMachine m;
     for (const char* f : kProgramFiles) m.WriteFile(std::string(kFolder) + f);
@@ -38,7 +38,7 @@ TEST(InstallFolderTest, NormalAndRepairModes) {
   }
 }
 
-TEST(InstallFolderTest, CopiesFromAHostPathAndRaisesWithoutBackupFolder) {
+TEST(InstallFolder, CopiesFromAHostPathAndRaisesWithoutBackupFolder) {
   test::TempMachine m;
   ASSERT_TRUE(m->CreateFolder("C:\\ProgramData\\vantiqo"));
   EXPECT_THROW(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Host(VQ_STANDIN_PROGRAM), false),
@@ -50,7 +50,7 @@ TEST(InstallFolderTest, CopiesFromAHostPathAndRaisesWithoutBackupFolder) {
   EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")), ReadAll(VQ_STANDIN_PROGRAM));
 }
 
-TEST(InstallFolderTest, ACopyOntoItselfKeepsTheFile) {
+TEST(InstallFolder, ACopyOntoItselfKeepsTheFile) {
   test::TempMachine m;
   m.WriteFile(std::string(kBackup) + "vantiqo_Install.exe", "me");
   CopyFileBlocks(m.get(), SourceFile::Windows(std::string(kBackup) + "VANTIQO_INSTALL.EXE"),

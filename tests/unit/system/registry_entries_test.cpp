@@ -25,7 +25,7 @@ void WriteAll(Machine& m) {
   RejestrujRozszerzenie(m, kFolder);
 }
 
-TEST(RegistryEntriesTest, InstallationFolderOnAnotherDrive) {
+TEST(RegistryEntries, InstallationFolderOnAnotherDrive) {
   test::TempMachine m;
   WriteAll(m.get());
   const std::string u = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo";
@@ -52,7 +52,7 @@ TEST(RegistryEntriesTest, InstallationFolderOnAnotherDrive) {
   EXPECT_EQ(m->BeepCount(), 0);
 }
 
-TEST(RegistryEntriesTest, WithoutAdministratorRightsTheMachineWritesBeep) {
+TEST(RegistryEntries, WithoutAdministratorRightsTheMachineWritesBeep) {
   test::TempMachine m;
   auto profile = m->Profile();
   profile.admin = false;
@@ -69,7 +69,7 @@ TEST(RegistryEntriesTest, WithoutAdministratorRightsTheMachineWritesBeep) {
   EXPECT_EQ(m->ReadString(RegRoot::CurrentUser, kAppKey, "EMAIL"), "a@b.c");
 }
 
-TEST(RegistryEntriesTest, MachineToolExportsEveryKeyAndValue) {
+TEST(RegistryEntries, MachineToolExportsEveryKeyAndValue) {
   test::TempMachine m;
   WriteAll(m.get());
   FolderChoice choice;

@@ -42,7 +42,7 @@ struct GatingCase {
   bool programFolder;
 };
 
-TEST(ShortcutsTest, CheckBoxesGateThePlaces) {
+TEST(Shortcuts, CheckBoxesGateThePlaces) {
   const GatingCase cases[] = {
       {false, false, false, {}, false},
       {false, false, true, {kStart + "vantiqo.lnk", kPrograms + "Data Updater.lnk", kPrograms + "vantiqo.lnk"}, true},
@@ -77,7 +77,7 @@ TEST(ShortcutsTest, CheckBoxesGateThePlaces) {
   }
 }
 
-TEST(ShortcutsTest, RemovalDeletesLinksOfEveryReleaseAndBothProgramFolders) {
+TEST(Shortcuts, RemovalDeletesLinksOfEveryReleaseAndBothProgramFolders) {
   test::TempMachine m;
   FolderChoice choice;
   choice.installFolder = "C:\\Program Files\\Ostrel\\vantiqo\\";

@@ -59,7 +59,7 @@ void Install(test::TempMachine& m) {
   }));
 }
 
-TEST(UninstallTest, FullRemoval) {
+TEST(Uninstall, FullRemoval) {
   test::TempMachine m;
   Install(m);
   test::RecordingUserInterface ui;
@@ -107,7 +107,7 @@ TEST(UninstallTest, FullRemoval) {
   EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, kAppKey, "Katalog"), kFolder);
 }
 
-TEST(UninstallTest, CleanUpBeforeInstallationOnlyStopsTheService) {
+TEST(Uninstall, CleanUpBeforeInstallationOnlyStopsTheService) {
   test::TempMachine m;
   Install(m);
   // A leftover updater-service process outside the service manager.
@@ -125,7 +125,7 @@ TEST(UninstallTest, CleanUpBeforeInstallationOnlyStopsTheService) {
   EXPECT_FALSE(m->KeyExists(RegRoot::ClassesRoot, ".zvi"));
 }
 
-TEST(UninstallTest, NothingIsTouchedWithoutARecordedInstallationFolder) {
+TEST(Uninstall, NothingIsTouchedWithoutARecordedInstallationFolder) {
   test::TempMachine m;
   m.WriteFile(std::string(kData) + "Log\\run.log");
   ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, kAppKey, "Katalog", "C:\\"));
@@ -136,7 +136,7 @@ TEST(UninstallTest, NothingIsTouchedWithoutARecordedInstallationFolder) {
   EXPECT_FALSE(m->ReadValue(RegRoot::LocalMachine, kRunKey, "AktZelvaro").has_value());
 }
 
-TEST(UninstallTest, OperationsStayInsideTheMachine) {
+TEST(Uninstall, OperationsStayInsideTheMachine) {
   test::TempMachine m;
   EXPECT_FALSE(FindProcess(m.get(), "system_tests").has_value());
   EXPECT_FALSE(KillProcess(m.get(), static_cast<std::uint32_t>(getpid())));

@@ -1,39 +1,39 @@
+#include "downloader/service_requests.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "crypto/digest.h"
-#include "downloader/service_requests.h"
 #include "log/run_log.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DigestCheckTest : public ::testing::Test {
+class DigestCheck : public ::testing::Test {
  protected:
-  DigestCheckTest() {
-    std::random_device rd;
-    file_ = fs::temp_directory_path() / ("vq_crc_" + std::to_string(rd()) + std::to_string(rd()) + ".xml");
+  DigestCheck() {
+    file_ = folder_ / "crc.xml";
     RunLogOptions options;
     options.hostFile = file_;
     options.codePage = 65001;
     options.detailedLog = true;
     log_ = std::make_unique<RunLog>(options, nullptr);
   }
-  ~DigestCheckTest() override { fs::remove(file_); }
   std::string LogText() {
     std::ifstream in(file_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
+  test::TempFolder folder_;
   fs::path file_;
   std::unique_ptr<RunLog> log_;
 };
 
-TEST_F(DigestCheckTest, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters) {
+TEST_F(DigestCheck, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters) {
   const std::string body = "1;Akcje;\n\r2;Akcje;\n\r";
   std::string lower = MD5Hex(body);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -46,7 +46,7 @@ TEST_F(DigestCheckTest, MatchingDigestInEitherCaseOrWithoutTheLastTwoCharacters)
   EXPECT_EQ(text.find("CRC ERROR"), std::string::npos);
 }
 
-TEST_F(DigestCheckTest, MismatchIsLoggedButAccepted) {
+TEST_F(DigestCheck, MismatchIsLoggedButAccepted) {
   const std::string body = "abcdef";
   EXPECT_TRUE(LenientDigestCheck(std::string(32, '0') + "\n\r" + body, 7, *log_));
   const std::string text = LogText();
@@ -55,7 +55,7 @@ TEST_F(DigestCheckTest, MismatchIsLoggedButAccepted) {
             std::string::npos);
 }
 
-TEST_F(DigestCheckTest, EmptyTextIsRefusedSilently) {
+TEST_F(DigestCheck, EmptyTextIsRefusedSilently) {
   EXPECT_FALSE(LenientDigestCheck("", 7, *log_));
   EXPECT_EQ(LogText(), "");
 }

@@ -1,20 +1,20 @@
 // ZapiszIndexNew and the index row replacement against a real settings store.
-#include <gtest/gtest.h>
+#include "downloader/index_rows.h"
 
-#include "run_log_lines.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "downloader/day_number.h"
-#include "downloader/index_rows.h"
 #include "downloader/index_statistics.h"
 #include "log/run_log.h"
 #include "recording_ui.h"
+#include "run_log_lines.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
+#include "temp_folder.h"
 
 namespace vq {
 namespace {
@@ -46,12 +46,10 @@ TEST(StatisticText, DecimalsSeparatorAndRounding) {
     EXPECT_EQ(StatisticText(c.value, c.decimals, c.separator), c.expected) << c.value;
 }
 
-class IndexStoreTest : public ::testing::Test {
+class IndexRows : public ::testing::Test {
  protected:
-  IndexStoreTest() {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("vq_index_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
+  IndexRows() {
+    dir_ = folder_.path();
     store_ = SqlConnection::Open(dir_ / "settings.db");
     test::RecordingUserInterface ui;
     CheckTables(store_, ui);
@@ -62,11 +60,7 @@ class IndexStoreTest : public ::testing::Test {
     options.detailedLog = true;
     log_ = std::make_unique<RunLog>(options, nullptr);
   }
-  ~IndexStoreTest() override {
-    store_.Close();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  ~IndexRows() override { store_.Close(); }
 
   void AddIndexRow(const std::string& lp, const std::string& grp, const std::string& g7 = "") {
     SqlStatement s(store_, "INSERT INTO Indeks (Lp, GRP, PLK, G7, R7) VALUES (?, ?, ?, ?, 'old')");
@@ -86,12 +80,13 @@ class IndexStoreTest : public ::testing::Test {
     return static_cast<int>(q.ColumnInt(0));
   }
 
+  test::TempFolder folder_;
   fs::path dir_;
   SqlConnection store_;
   std::unique_ptr<RunLog> log_;
 };
 
-TEST_F(IndexStoreTest, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
+TEST_F(IndexRows, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
   SqlStatement grp(store_, "INSERT INTO LstGrp (Name, G7) VALUES ('Fundusze', '1')");
   grp.Run();
   AddIndexRow("1234", "Fundusze");
@@ -121,7 +116,7 @@ TEST_F(IndexStoreTest, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
   EXPECT_EQ(lines.back(), "\t</P>ZapiszIndexNew");
 }
 
-TEST_F(IndexStoreTest, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
+TEST_F(IndexRows, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
   AddIndexRow("5", "A_C");
   AddIndexRow("5", "ABC");
   GroupHeader header{};
@@ -135,7 +130,7 @@ TEST_F(IndexStoreTest, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
   EXPECT_EQ(Stats("6", "A_C")[0], "old");
 }
 
-TEST_F(IndexStoreTest, EmptyHeaderUpdatesNothingButLogs) {
+TEST_F(IndexRows, EmptyHeaderUpdatesNothingButLogs) {
   AddIndexRow("5", "G");
   ZapiszIndexNew(store_, GroupHeader{}, {"G", "D\\", ","}, *log_);
   EXPECT_EQ(Stats("5", "G")[0], "old");
@@ -155,7 +150,7 @@ AnswerRow Row(int lp, const std::string& grp, int fields = kIndeksFields) {
   return row;
 }
 
-TEST_F(IndexStoreTest, ReplaceGroupRowsSkipsShortRows) {
+TEST_F(IndexRows, ReplaceGroupRowsSkipsShortRows) {
   AddIndexRow("1", "G");
   AddIndexRow("2", "G");
   AddIndexRow("3", "Other");
@@ -172,7 +167,7 @@ TEST_F(IndexStoreTest, ReplaceGroupRowsSkipsShortRows) {
   EXPECT_TRUE(logged);
 }
 
-TEST_F(IndexStoreTest, ReplaceWithNoDataRowsEmptiesTheGroup) {
+TEST_F(IndexRows, ReplaceWithNoDataRowsEmptiesTheGroup) {
   AddIndexRow("1", "G");
   std::vector<std::string> summary;
   EXPECT_EQ(ReplaceGroupIndexRows(store_, "G", {{"DIGEST"}}, summary, *log_), 0);

@@ -1,9 +1,10 @@
+#include "stores/embedded_resources.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
-#include "stores/embedded_resources.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
 #include "temp_folder.h"

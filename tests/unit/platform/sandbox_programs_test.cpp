@@ -19,7 +19,7 @@ std::vector<std::string> LaunchLines(SandboxMachine& m) {
   return lines;
 }
 
-TEST(ProgramsTest, StartedProgramShowsItsWindowsAndClosesOnRequest) {
+TEST(Programs, StartedProgramShowsItsWindowsAndClosesOnRequest) {
   test::TempMachine m;
   m.InstallStandin(std::string(kDir) + "UpdGUI.exe");
   ASSERT_TRUE(m->ShellOpen(std::string(kDir) + "UpdGUI.exe", " SLEEP_OFF", kDir));
@@ -40,7 +40,7 @@ TEST(ProgramsTest, StartedProgramShowsItsWindowsAndClosesOnRequest) {
             "open\tC:\\Program Files\\Ostrel\\vantiqo\\UpdGUI.exe\t SLEEP_OFF\tC:\\Program Files\\Ostrel\\vantiqo");
 }
 
-TEST(ProgramsTest, CommandLineInstallsTheServiceWhichStartsAndStops) {
+TEST(Programs, CommandLineInstallsTheServiceWhichStartsAndStops) {
   test::TempMachine m;
   m.InstallStandin(std::string(kDir) + "vqSVC.exe");
   ASSERT_TRUE(m->ChangeDirectory(kDir));
@@ -72,7 +72,7 @@ TEST(ProgramsTest, CommandLineInstallsTheServiceWhichStartsAndStops) {
             "run\tcmd.exe\t/c vqSVC /install /silent\tC:\\Program Files\\Ostrel\\vantiqo");
 }
 
-TEST(ProgramsTest, ProcessesOutsideTheMachineAreNeverReached) {
+TEST(Programs, ProcessesOutsideTheMachineAreNeverReached) {
   test::TempMachine m;
   EXPECT_EQ(m->KillProcess(static_cast<std::uint32_t>(getpid())), KillResult::NotFound);
   EXPECT_EQ(m->KillProcess(1), KillResult::NotFound);
@@ -80,7 +80,7 @@ TEST(ProgramsTest, ProcessesOutsideTheMachineAreNeverReached) {
   EXPECT_FALSE(m->FindProcess("platform_tests").has_value());
 }
 
-TEST(ProgramsTest, KillEndsAProcessOfTheMachine) {
+TEST(Programs, KillEndsAProcessOfTheMachine) {
   test::TempMachine m;
   m.InstallStandin("C:\\Apps\\vantiqo.exe");
   ASSERT_TRUE(m->RunCommandLine("C:\\Apps\\vantiqo.exe"));

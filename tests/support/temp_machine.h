@@ -2,17 +2,17 @@
 // A sandbox machine in a fresh temporary folder, with a fixed profile; its
 // processes are ended and the folder removed when it goes.
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 
+#include "eventually.h"
 #include "platform/sandbox/sandbox_machine.h"
+#include "temp_folder.h"
 
 namespace vq::test {
 
@@ -25,21 +25,26 @@ inline sandbox::MachineProfile FixedProfile() {
   return p;
 }
 
+// A disk serial with spaces around it, as some disks report theirs.
+inline sandbox::MachineProfile PaddedSerialProfile() {
+  sandbox::MachineProfile p = FixedProfile();
+  p.volumeSerial = 0x0A1B2C3D;
+  p.diskSerial = "  WD-STORES01 ";
+  return p;
+}
+
 class TempMachine {
  public:
-  TempMachine() {
+  // No profile: the sandbox makes up its own on first use.
+  explicit TempMachine(const std::optional<sandbox::MachineProfile>& profile = FixedProfile())
+      : dir_("vq-machine") {
     // No stand-in outlives a crashed test for long.
     setenv("VANTIQO_STANDIN_TIMEOUT", "60", 0);
-    std::string templ = (std::filesystem::temp_directory_path() / "vq-machine-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    dir_ = templ;
-    machine_ = std::make_unique<SandboxMachine>(dir_ / "root", FixedProfile());
+    machine_ = std::make_unique<SandboxMachine>(dir_ / "root", profile);
   }
   ~TempMachine() {
     machine_->EndAllProcesses();
     machine_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   TempMachine(const TempMachine&) = delete;
   TempMachine& operator=(const TempMachine&) = delete;
@@ -50,6 +55,7 @@ class TempMachine {
   // A folder outside the machine root, for escape tests.
   std::filesystem::path Outside() const { return dir_ / "outside"; }
 
+#ifdef VQ_STANDIN_PROGRAM
   // Copies the stand-in program to a Windows path (folders created).
   void InstallStandin(const std::string& winPath) {
     const auto host = machine_->HostPath(winPath);
@@ -57,6 +63,7 @@ class TempMachine {
     std::filesystem::copy_file(VQ_STANDIN_PROGRAM, host, std::filesystem::copy_options::overwrite_existing);
     chmod(host.c_str(), 0755);
   }
+#endif
 
   // Writes a small file at a Windows path (folders created).
   void WriteFile(const std::string& winPath, const std::string& content = "x") {
@@ -70,18 +77,8 @@ class TempMachine {
   }
 
  private:
-  std::filesystem::path dir_;
+  TempFolder dir_;
   std::unique_ptr<SandboxMachine> machine_;
 };
-
-// Waits (up to a generous limit) for a condition that another process makes true.
-inline bool Eventually(const std::function<bool()>& condition) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 }  // namespace vq::test
