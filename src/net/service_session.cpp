@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "archive/archive.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "net/cookie_store.h"
-#include "stores/archive.h"
 
 namespace vq {
 

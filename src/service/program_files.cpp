@@ -1,12 +1,12 @@
 #include "service/program_files.h"
 
+#include "archive/archive.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "net/answer_envelope.h"
 #include "net/service_session.h"
 #include "platform/machine.h"
 #include "service/registration.h"
-#include "stores/archive.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
 #include "system/install_folder.h"

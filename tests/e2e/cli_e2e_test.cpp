@@ -14,12 +14,12 @@
 #include <map>
 #include <sstream>
 
+#include "archive/archive.h"
 #include "claimed_size_zip.h"
 #include "common/text.h"
 #include "platform/machine.h"
 #include "platform/sandbox/host_processes.h"
 #include "standin_fixture.h"
-#include "stores/archive.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
 

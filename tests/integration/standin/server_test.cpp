@@ -2,6 +2,7 @@
 // envelope code and a plain HTTP client.
 #include <gtest/gtest.h>
 
+#include "archive/archive.h"
 #include "client.h"
 #include "common/settings.h"
 #include "common/text.h"
@@ -10,7 +11,6 @@
 #include "dataset.h"
 #include "net/answer_envelope.h"
 #include "registration_support.h"
-#include "stores/archive.h"
 
 namespace vq::standin {
 namespace {

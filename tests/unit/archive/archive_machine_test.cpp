@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive/archive.h"
 #include "claimed_size_zip.h"
 #include "sandbox_fixture.h"
-#include "stores/archive.h"
 
 namespace vq {
 namespace {
