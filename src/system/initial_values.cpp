@@ -1,4 +1,4 @@
-#include "stores/initial_values.h"
+#include "system/initial_values.h"
 
 #include "platform/machine.h"
 #include "system/registry_entries.h"
