@@ -14,13 +14,12 @@
 #include "platform/machine.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
+#include "system/folders.h"
 
 namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kAppKey = "SOFTWARE\\Ostrel\\vantiqo\\";
 
 std::string ReadEncryptValue(Machine& machine, const DownloaderSettings& settings, RunLog& log) {
   try {

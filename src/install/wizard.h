@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/release.h"
 #include "common/settings.h"
 #include "common/user_interface.h"
 #include "common/wizard_values.h"
@@ -20,9 +21,6 @@
 namespace vq {
 
 class Machine;
-
-// Installer release number: written as "Wersja" and the bound of the version check.
-inline constexpr int kInstallerRelease = 74;
 
 // What the run reads from the window's controls.
 struct WizardForm {
