@@ -1,6 +1,5 @@
 #include "downloader/downloader_thread.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +9,7 @@
 #include "downloader/group_download.h"
 #include "downloader/group_store.h"
 #include "log/run_log.h"
+#include "log/timed_section.h"
 #include "net/service_session.h"
 #include "platform/machine.h"
 #include "stores/sql_connection.h"
@@ -150,9 +150,8 @@ void TPobieracz::Execute() {
   logOptions.sectionLog = properties.SectionLog;
   RunLog log(logOptions, ui_);
 
-  const auto started = std::chrono::steady_clock::now();
   recheckInterval_ = 7200000;
-  log.Section("<P>Thread " + std::to_string(kHeaderBytes));
+  TimedSection section(log, "<P>Thread " + std::to_string(kHeaderBytes));
   try {
     SqlConnection store;
     OpenThreadStore(machine_, properties, appSettings_, store, log);
@@ -173,18 +172,14 @@ void TPobieracz::Execute() {
     recheckInterval_ = ctx.RecheckInterval;
     log.Detail("Timer: " + std::to_string(recheckInterval_));
     store.Close();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
-    log.Section("</P>Thread " + std::to_string(ms) + "ms");
+    section.Close("</P>Thread ");
   } catch (const std::exception& e) {
     log.Failure(4932, e.what());
   }
 }
 
 void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
-  ctx.log.Section("<P>Wczytaj_Grupy");
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log, "<P>Wczytaj_Grupy");
   try {
     ctx.GroupNames.clear();
     SqlStatement q(ctx.store, "SELECT Name FROM LstGrp order by NRID");
@@ -192,15 +187,11 @@ void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
   } catch (const std::exception& e) {
     ctx.log.WriteLogLine(std::string("EXCEPT : ") + e.what());
   }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-          .count();
-  ctx.log.Section("</P>Wczytaj_Grupy " + std::to_string(ms) + "ms");
+  section.Close("</P>Wczytaj_Grupy ");
 }
 
 void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
-  ctx.log.Section("<P>PobierzLstInw");
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log, "<P>PobierzLstInw");
   try {
     std::vector<GroupRecord> groups;
     {
@@ -228,10 +219,7 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
   } catch (const std::exception& e) {
     ctx.log.Failure(2293, e.what());
   }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-          .count();
-  ctx.log.Section("</P>PobierzLstInw " + std::to_string(ms) + "ms");
+  section.Close("</P>PobierzLstInw ");
 }
 
 }  // namespace vq

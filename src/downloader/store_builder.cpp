@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,7 @@
 
 #include "archive/zip_entry.h"
 #include "downloader/day_number.h"
+#include "log/timed_section.h"
 
 namespace vq {
 namespace {
@@ -246,7 +246,7 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
   const auto detail = [&](std::string_view line) {
     if (log.detail) log.detail(line);
   };
-  const auto started = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   bool result = false;
   std::unique_ptr<MappedFile> map;
   try {
@@ -308,10 +308,7 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
     if (failed != INT_MAX) throw std::runtime_error(outcomes[failed].error);
 
     result = true;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
-    detail("Extract time " + std::to_string(ms) + "ms");
+    detail("Extract time " + watch.Ms() + "ms");
   } catch (const std::exception& e) {
     result = false;
     if (log.failure) log.failure(e.what());
