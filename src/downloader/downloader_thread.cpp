@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/text.h"
+#include "common/case_fold.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "downloader/group_download.h"

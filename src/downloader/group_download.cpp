@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "common/text.h"
+#include "common/code_page.h"
+#include "common/local_time.h"
 #include "downloader/data_index.h"
 #include "downloader/day_number.h"
 #include "downloader/downloader_context.h"

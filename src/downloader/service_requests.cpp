@@ -1,7 +1,6 @@
 #include "downloader/service_requests.h"
 
 #include "archive/archive.h"
-#include "common/text.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "downloader/downloader_context.h"

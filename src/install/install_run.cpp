@@ -2,6 +2,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/local_time.h"
 #include "common/text.h"
 #include "crypto/field_cipher.h"
 #include "downloader/downloader_thread.h"

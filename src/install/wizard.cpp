@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/case_fold.h"
+#include "common/code_page.h"
 #include "common/text.h"
 #include "install/wizard_impl.h"
 #include "platform/machine.h"

@@ -7,7 +7,8 @@
 #include <memory>
 
 #include "archive/archive.h"
-#include "common/text.h"
+#include "common/case_fold.h"
+#include "common/code_page.h"
 #include "common/user_interface.h"
 #include "net/cookie_store.h"
 

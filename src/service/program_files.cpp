@@ -1,6 +1,8 @@
 #include "service/program_files.h"
 
 #include "archive/archive.h"
+#include "common/case_fold.h"
+#include "common/code_page.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "net/answer_envelope.h"

@@ -16,7 +16,7 @@
 
 #include "archive/archive.h"
 #include "claimed_size_zip.h"
-#include "common/text.h"
+#include "common/code_page.h"
 #include "platform/machine.h"
 #include "platform/sandbox/host_processes.h"
 #include "standin_fixture.h"

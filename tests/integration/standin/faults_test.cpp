@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "client.h"
+#include "common/code_page.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "crypto/digest.h"

@@ -4,8 +4,8 @@
 
 #include "archive/archive.h"
 #include "client.h"
+#include "common/code_page.h"
 #include "common/settings.h"
-#include "common/text.h"
 #include "crypto/digest.h"
 #include "crypto/field_cipher.h"
 #include "dataset.h"
