@@ -24,8 +24,9 @@ std::string ReadHostFile(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Dates, clock times, elapsed milliseconds, the service port and the
-// machine's folder change from run to run; all else must not.
+// Dates, clock times, elapsed milliseconds, the service port, the machine's
+// folder and the program files' digests change from run to run; all else
+// must not.
 std::string Masked(std::string text, const std::string& machineRoot, const std::string& serviceHost) {
   const auto replaceAll = [&text](const std::string& from, const std::string& to) {
     if (from.empty()) return;
@@ -33,6 +34,17 @@ std::string Masked(std::string text, const std::string& machineRoot, const std::
       text.replace(at, from.size(), to);
   };
   replaceAll(machineRoot, "<machine>");
+  // The program files are the stand-in program, whose digest changes with
+  // every build of it.
+  static const std::regex digest("[0-9A-F]{32}");
+  std::istringstream lines(text);
+  std::string masked;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Insert into FileVer") != std::string::npos)
+      line = std::regex_replace(line, digest, "<md5>");
+    masked += line + "\n";
+  }
+  text = std::move(masked);
   replaceAll(serviceHost, "<service>");
   static const std::regex patterns[] = {
       std::regex(R"(\d{4}-\d{2}-\d{2})"),               // ISO dates
