@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/code_page.h"
 #include "common/text.h"
 
 namespace vq {

@@ -1,33 +1,17 @@
 #include "downloader/data_index.h"
 
-#include <chrono>
-
 #include "common/text.h"
 #include "downloader/day_number.h"
 #include "downloader/downloader_context.h"
 #include "downloader/index_rows.h"
 #include "downloader/service_requests.h"
 #include "log/run_log.h"
+#include "log/timed_section.h"
 #include "net/answer_envelope.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
 
 namespace vq {
-namespace {
-
-class Stopwatch {
- public:
-  std::string Ms() const {
-    return std::to_string(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
-            .count());
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-}  // namespace
 
 bool ApplyIndexAnswer(DownloaderContext& ctx, std::string_view group, std::string_view answer,
                       std::vector<std::string>& summary) {
@@ -53,8 +37,7 @@ bool ApplyIndexAnswer(DownloaderContext& ctx, std::string_view group, std::strin
 
 bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<std::string>& summary) {
   RunLog& log = ctx.log;
-  log.Section("<P>PobierzIdxFull");
-  const Stopwatch watch;
+  TimedSection section(log, "<P>PobierzIdxFull");
   bool result = false;
   try {
     const std::string answer =
@@ -63,14 +46,13 @@ bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<
   } catch (const std::exception& e) {
     log.Failure(2456, e.what());
   }
-  log.Section("</P>PobierzIdxFull " + watch.Ms() + "ms");
+  section.Close("</P>PobierzIdxFull ");
   return result;
 }
 
 void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
   RunLog& log = ctx.log;
-  log.Section("<P>Wczytja_Caly_Indeks_GRP");
-  const Stopwatch watch;
+  TimedSection section(log, "<P>Wczytja_Caly_Indeks_GRP");
   try {
     int number = -1;
     for (std::size_t i = 0; i < ctx.GroupNames.size(); ++i)
@@ -118,7 +100,7 @@ void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
   } catch (const std::exception& e) {
     log.Failure(2349, e.what());
   }
-  log.Section("</P>Wczytja_Caly_Indeks GRP" + watch.Ms() + "ms");
+  section.Close("</P>Wczytja_Caly_Indeks GRP");
 }
 
 void AddIndexSummary(const std::vector<std::string>& summary, DaneArray& table) {
@@ -134,12 +116,11 @@ void AddIndexSummary(const std::vector<std::string>& summary, DaneArray& table) 
 }
 
 bool GetZIPIdx(DownloaderContext& ctx, std::string_view group, DaneArray& table) {
-  ctx.log.Section("<P>GetZIPIdx");
-  const Stopwatch watch;
+  TimedSection section(ctx.log, "<P>GetZIPIdx");
   std::vector<std::string> summary;
   const bool ok = PobierzIdxFull(ctx, group, summary);
   if (ok) AddIndexSummary(summary, table);
-  ctx.log.Section("</P>GetZIPIdx " + watch.Ms() + "ms");
+  section.Close("</P>GetZIPIdx ");
   return ok;
 }
 

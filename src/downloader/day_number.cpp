@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/text.h"
+#include "common/local_time.h"
 
 namespace vq {
 namespace {

@@ -1,27 +1,26 @@
 #include "downloader/downloader_thread.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
-#include "common/text.h"
+#include "common/case_fold.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "downloader/group_download.h"
 #include "downloader/group_store.h"
 #include "log/run_log.h"
+#include "log/timed_section.h"
 #include "net/service_session.h"
 #include "platform/machine.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
+#include "system/folders.h"
 
 namespace vq {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kAppKey = "SOFTWARE\\Ostrel\\vantiqo\\";
 
 std::string ReadEncryptValue(Machine& machine, const DownloaderSettings& settings, RunLog& log) {
   try {
@@ -152,9 +151,8 @@ void TPobieracz::Execute() {
   logOptions.sectionLog = properties.SectionLog;
   RunLog log(logOptions, ui_);
 
-  const auto started = std::chrono::steady_clock::now();
   recheckInterval_ = 7200000;
-  log.Section("<P>Thread " + std::to_string(kHeaderBytes));
+  TimedSection section(log, "<P>Thread " + std::to_string(kHeaderBytes));
   try {
     SqlConnection store;
     OpenThreadStore(machine_, properties, appSettings_, store, log);
@@ -175,18 +173,14 @@ void TPobieracz::Execute() {
     recheckInterval_ = ctx.RecheckInterval;
     log.Detail("Timer: " + std::to_string(recheckInterval_));
     store.Close();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
-    log.Section("</P>Thread " + std::to_string(ms) + "ms");
+    section.Close("</P>Thread ");
   } catch (const std::exception& e) {
     log.Failure(4932, e.what());
   }
 }
 
 void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
-  ctx.log.Section("<P>Wczytaj_Grupy");
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log, "<P>Wczytaj_Grupy");
   try {
     ctx.GroupNames.clear();
     SqlStatement q(ctx.store, "SELECT Name FROM LstGrp order by NRID");
@@ -194,15 +188,11 @@ void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
   } catch (const std::exception& e) {
     ctx.log.WriteLogLine(std::string("EXCEPT : ") + e.what());
   }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-          .count();
-  ctx.log.Section("</P>Wczytaj_Grupy " + std::to_string(ms) + "ms");
+  section.Close("</P>Wczytaj_Grupy ");
 }
 
 void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
-  ctx.log.Section("<P>PobierzLstInw");
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log, "<P>PobierzLstInw");
   try {
     std::vector<GroupRecord> groups;
     const GroupRowsQuery chosen{
@@ -225,10 +215,7 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
   } catch (const std::exception& e) {
     ctx.log.Failure(2293, e.what());
   }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-          .count();
-  ctx.log.Section("</P>PobierzLstInw " + std::to_string(ms) + "ms");
+  section.Close("</P>PobierzLstInw ");
 }
 
 }  // namespace vq

@@ -1,9 +1,9 @@
 #include "downloader/group_download.h"
 
-#include <chrono>
 #include <stdexcept>
 
-#include "common/text.h"
+#include "common/code_page.h"
+#include "common/local_time.h"
 #include "downloader/data_index.h"
 #include "downloader/day_number.h"
 #include "downloader/downloader_context.h"
@@ -12,18 +12,13 @@
 #include "downloader/index_statistics.h"
 #include "downloader/service_requests.h"
 #include "log/run_log.h"
+#include "log/timed_section.h"
 #include "net/answer_envelope.h"
 #include "platform/machine.h"
 #include "stores/store_operations.h"
 
 namespace vq {
 namespace {
-
-std::string Ms(std::chrono::steady_clock::time_point since) {
-  return std::to_string(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
-          .count());
-}
 
 std::string D(std::uint16_t day) { return DayNumberText(day); }
 
@@ -34,8 +29,7 @@ IndexStatisticsTarget StatisticsTarget(const DownloaderContext& ctx, std::string
 }  // namespace
 
 std::string PobierzDAT(DownloaderContext& ctx, std::string_view listKind, std::string_view group) {
-  ctx.log.Section("<P>PobierzDAT");
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log, "<P>PobierzDAT");
   std::string result = "ERR";
   try {
     const std::string answer =
@@ -52,7 +46,7 @@ std::string PobierzDAT(DownloaderContext& ctx, std::string_view listKind, std::s
   } catch (const std::exception&) {
     result = "ERR";
   }
-  ctx.log.Section("</P>PobierzDAT " + Ms(started) + "ms");
+  section.Close("</P>PobierzDAT ");
   return result;
 }
 
@@ -184,8 +178,8 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
 }
 
 bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_view group, bool newZip) {
-  ctx.log.Section("<P>Pobierz Dane New: " + std::string(group) + " NewZIP : " + (newZip ? "-1" : "0"));
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log,
+                       "<P>Pobierz Dane New: " + std::string(group) + " NewZIP : " + (newZip ? "-1" : "0"));
   std::string outcome;
   try {
     DaneArray table;
@@ -227,8 +221,8 @@ bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_vie
   }
   ctx.log.Failure(4889, outcome);
   ctx.RecheckInterval = 3600000;
-  ctx.log.Section("</P>Pobierz Dane New : " + Ms(started) + "ms " + std::string(group) +
-                  " NewZIP : " + (newZip ? "True" : "False"));
+  section.Close("</P>Pobierz Dane New : ",
+                " " + std::string(group) + " NewZIP : " + (newZip ? "True" : "False"));
   return true;
 }
 

@@ -1,11 +1,10 @@
 #include "downloader/group_merge.h"
 
-#include <chrono>
-
 #include "common/user_interface.h"
 #include "downloader/downloader_context.h"
 #include "downloader/store_builder.h"
 #include "log/run_log.h"
+#include "log/timed_section.h"
 #include "platform/machine.h"
 
 namespace vq {
@@ -28,8 +27,7 @@ bool EnsureFolder(DownloaderContext& ctx, const std::string& folder) {
 bool AktualizujNew(DownloaderContext& ctx, GroupHeader& header, std::string_view group,
                    std::string_view archive, unsigned threads) {
   const int recordSize = RecordSize(group);
-  ctx.log.Section("<P>AktualizujNew");
-  const auto started = std::chrono::steady_clock::now();
+  TimedSection section(ctx.log, "<P>AktualizujNew");
   bool result = false;
   const std::string folder = ctx.GroupFolder(group);
   if (EnsureFolder(ctx, folder) && EnsureFolder(ctx, ctx.settings.DataFolder + "Temp\\")) {
@@ -48,10 +46,7 @@ bool AktualizujNew(DownloaderContext& ctx, GroupHeader& header, std::string_view
       result = false;
     }
   }
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-          .count();
-  ctx.log.Section("</P>AktualizujNew" + std::to_string(ms) + "ms");
+  section.Close("</P>AktualizujNew");
   return result;
 }
 

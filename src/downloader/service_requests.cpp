@@ -1,11 +1,10 @@
 #include "downloader/service_requests.h"
 
-#include "common/text.h"
+#include "archive/archive.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "downloader/downloader_context.h"
 #include "log/run_log.h"
-#include "stores/archive.h"
 
 namespace vq {
 namespace {

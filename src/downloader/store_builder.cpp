@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "archive/zip_entry.h"
 #include "downloader/day_number.h"
+#include "log/timed_section.h"
 
 namespace vq {
 namespace {
@@ -25,15 +26,6 @@ constexpr std::uint64_t kMaxEntryBytes = 64ull << 20;
 
 const std::string kMapOpen = "<P>------------------------- FILE MAPING ----------------------------";
 const std::string kMapClose = "</P>------------------------- FILE MAPING ----------------------------";
-
-struct ZipCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
 
 ZipPtr OpenArchive(std::span<const std::byte> archive) {
   zip_error_t error;
@@ -55,29 +47,30 @@ ZipPtr OpenArchive(std::span<const std::byte> archive) {
   return ZipPtr(za);
 }
 
-// Unpacks entry `index` whole into `out` (reused between entries), chunk by
-// chunk: the buffer grows with the bytes read, never with the size claimed.
+// Unpacks entry `index` whole into `out` (reused between entries): the buffer
+// grows with the bytes read, never with the size claimed.
 void UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) {
-  constexpr std::size_t kChunkBytes = 64 * 1024;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(za, index, 0, &st) != 0) throw std::runtime_error(zip_strerror(za));
-  if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxEntryBytes)
-    throw std::runtime_error("Entry " + std::to_string(index) + " too large");
-  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(za, index, 0));
-  if (!file) throw std::runtime_error(zip_strerror(za));
-  std::size_t total = 0;
-  for (;;) {
-    if (out.size() < total + kChunkBytes) out.resize(total + kChunkBytes);
-    const zip_int64_t n = zip_fread(file.get(), out.data() + total, kChunkBytes);
-    if (n < 0) throw std::runtime_error(zip_file_strerror(file.get()));
-    // Reading on to the end makes libzip verify the CRC.
-    if (n == 0) break;
-    total += static_cast<std::size_t>(n);
-    if (total > st.size) throw std::runtime_error("Entry " + std::to_string(index) + " too large");
+  out.clear();
+  const EntryStream read =
+      StreamEntry(za, index, kMaxEntryBytes, [&out](const char* bytes, std::size_t size) {
+        out.insert(out.end(), bytes, bytes + size);
+        return true;
+      });
+  switch (read.fault) {
+    case EntryFault::None:
+      return;
+    case EntryFault::Stat:
+    case EntryFault::Open:
+    case EntryFault::Read:
+      throw std::runtime_error(read.libzipMessage);
+    case EntryFault::TooLarge:
+    case EntryFault::Overrun:
+      throw std::runtime_error("Entry " + std::to_string(index) + " too large");
+    case EntryFault::Refused:
+    case EntryFault::Truncated:
+      break;
   }
-  out.resize(total);
-  if (total != st.size) throw std::runtime_error("Entry " + std::to_string(index) + " is truncated");
+  throw std::runtime_error("Entry " + std::to_string(index) + " is truncated");
 }
 
 std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -253,7 +246,7 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
   const auto detail = [&](std::string_view line) {
     if (log.detail) log.detail(line);
   };
-  const auto started = std::chrono::steady_clock::now();
+  const Stopwatch watch;
   bool result = false;
   std::unique_ptr<MappedFile> map;
   try {
@@ -315,10 +308,7 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
     if (failed != INT_MAX) throw std::runtime_error(outcomes[failed].error);
 
     result = true;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-            .count();
-    detail("Extract time " + std::to_string(ms) + "ms");
+    detail("Extract time " + watch.Ms() + "ms");
   } catch (const std::exception& e) {
     result = false;
     if (log.failure) log.failure(e.what());

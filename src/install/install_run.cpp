@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/local_time.h"
 #include "common/text.h"
 #include "crypto/field_cipher.h"
 #include "downloader/downloader_thread.h"
@@ -15,11 +16,11 @@
 #include "service/catalogue.h"
 #include "service/program_files.h"
 #include "service/registration.h"
-#include "stores/initial_values.h"
 #include "stores/installed_payloads.h"
 #include "stores/registration_store.h"
 #include "stores/settings_store.h"
 #include "system/folders.h"
+#include "system/initial_values.h"
 #include "system/install_folder.h"
 #include "system/registry_entries.h"
 #include "system/uninstall.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/release.h"
 #include "common/settings.h"
 #include "common/user_interface.h"
 #include "common/wizard_values.h"
@@ -24,9 +25,6 @@
 namespace vq {
 
 class Machine;
-
-// Installer release number: written as "Wersja" and the bound of the version check.
-inline constexpr int kInstallerRelease = 74;
 
 // How start-up ended.
 enum class StartOutcome { Wizard, Ended };

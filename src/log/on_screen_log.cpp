@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "common/text.h"
+#include "common/code_page.h"
 
 namespace vq {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/code_page.h"
 #include "common/user_interface.h"
 
 namespace vq {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text.h"
+#include "common/local_time.h"
 
 namespace vq {
 

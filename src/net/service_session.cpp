@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/text.h"
+#include "archive/archive.h"
+#include "common/case_fold.h"
+#include "common/code_page.h"
 #include "common/user_interface.h"
 #include "net/cookie_store.h"
-#include "stores/archive.h"
 
 namespace vq {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/text.h"
+#include "common/case_fold.h"
 #include "common/user_interface.h"
 
 namespace vq {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text.h"
+#include "common/local_time.h"
 #include "service/service_context.h"
 
 namespace vq {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text.h"
+#include "common/local_time.h"
 #include "service/service_context.h"
 
 namespace vq {

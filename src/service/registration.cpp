@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/code_page.h"
 #include "common/user_interface.h"
 #include "net/answer_envelope.h"
 #include "net/cookie_store.h"

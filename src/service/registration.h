@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/text.h"
+#include "common/local_time.h"
 #include "common/wizard_values.h"
 #include "net/service_session.h"
 #include "service/service_context.h"

@@ -1,6 +1,6 @@
 #include "stores/embedded_resources.h"
 
-#include "common/text.h"
+#include "common/case_fold.h"
 #include "stores/embedded_resource_table.h"
 
 namespace vq {

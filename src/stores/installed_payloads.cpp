@@ -4,8 +4,8 @@
 #include <fstream>
 #include <string>
 
+#include "archive/archive.h"
 #include "platform/machine.h"
-#include "stores/archive.h"
 #include "stores/embedded_resources.h"
 #include "system/registry_entries.h"
 

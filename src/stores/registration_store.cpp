@@ -1,5 +1,6 @@
 #include "stores/registration_store.h"
 
+#include "common/code_page.h"
 #include "crypto/digest.h"
 #include "platform/machine.h"
 #include "stores/sql_connection.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/text.h"
+#include "common/case_fold.h"
 #include "platform/sandbox/sandbox_machine.h"
 
 namespace {

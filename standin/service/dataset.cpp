@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/case_fold.h"
 #include "common/text.h"
 
 namespace vq::standin {

@@ -1,6 +1,6 @@
 #include "dates.h"
 
-#include "common/text.h"
+#include "common/local_time.h"
 
 namespace vq::standin {
 

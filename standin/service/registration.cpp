@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/code_page.h"
 #include "common/text.h"
 #include "crypto/digest.h"
 #include "dataset.h"

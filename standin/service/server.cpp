@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/code_page.h"
 #include "common/text.h"
 #include "crypto/digest.h"
 #include "crypto/field_cipher.h"

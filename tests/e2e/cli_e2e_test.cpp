@@ -14,11 +14,11 @@
 #include <map>
 #include <sstream>
 
+#include "archive/archive.h"
 #include "claimed_size_zip.h"
-#include "common/text.h"
+#include "common/code_page.h"
 #include "platform/machine.h"
 #include "platform/sandbox/host_processes.h"
-#include "stores/archive.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
 #include "tiny_service.h"

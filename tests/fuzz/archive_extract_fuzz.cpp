@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
+#include "archive/archive.h"
 #include "fuzz_support.h"
 #include "platform/sandbox/sandbox_machine.h"
-#include "stores/archive.h"
 
 using namespace vq;
 namespace fs = std::filesystem;

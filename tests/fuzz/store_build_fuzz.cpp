@@ -8,10 +8,10 @@
 #include <span>
 #include <string>
 
+#include "archive/archive.h"
 #include "downloader/group_store.h"
 #include "downloader/store_builder.h"
 #include "fuzz_support.h"
-#include "stores/archive.h"
 
 using namespace vq;
 

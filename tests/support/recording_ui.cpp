@@ -1,6 +1,6 @@
 #include "recording_ui.h"
 
-#include "common/text.h"
+#include "common/case_fold.h"
 
 namespace vq::test {
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/code_page.h"
 #include "crypto/field_cipher.h"
 #include "registration.h"
 #include "stores/registration_store.h"

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/case_fold.h"
 #include "common/text.h"
 
 namespace vq::sandbox {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "common/case_fold.h"
 #include "common/text.h"
 
 namespace vq::sandbox {

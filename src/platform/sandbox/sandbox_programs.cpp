@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/case_fold.h"
 #include "common/text.h"
 #include "platform/sandbox/host_processes.h"
 #include "platform/sandbox/sandbox_machine.h"

@@ -1,5 +1,6 @@
 #include "platform/sandbox/shell_link.h"
 
+#include "common/code_page.h"
 #include "common/text.h"
 
 namespace vq::sandbox {

@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "common/case_fold.h"
 #include "common/text.h"
 
 namespace vq::sandbox {

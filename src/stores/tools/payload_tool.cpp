@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "stores/archive.h"
+#include "archive/archive.h"
 
 namespace {
 

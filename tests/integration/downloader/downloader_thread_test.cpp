@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "common/text.h"
+#include "common/code_page.h"
 #include "crypto/digest.h"
 #include "downloader_fixture.h"
 

@@ -4,13 +4,14 @@
 #include <cctype>
 #include <functional>
 
+#include "archive/archive.h"
 #include "client.h"
+#include "common/code_page.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "crypto/digest.h"
 #include "net/answer_envelope.h"
 #include "registration_support.h"
-#include "stores/archive.h"
 
 namespace vq::standin {
 namespace {

@@ -2,15 +2,15 @@
 // envelope code and a plain HTTP client.
 #include <gtest/gtest.h>
 
+#include "archive/archive.h"
 #include "client.h"
+#include "common/code_page.h"
 #include "common/settings.h"
-#include "common/text.h"
 #include "crypto/digest.h"
 #include "crypto/field_cipher.h"
 #include "dataset.h"
 #include "net/answer_envelope.h"
 #include "registration_support.h"
-#include "stores/archive.h"
 
 namespace vq::standin {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "common/code_page.h"
 
 namespace vq {
 namespace {

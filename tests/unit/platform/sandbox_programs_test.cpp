@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "common/text.h"
 #include "temp_machine.h"
 
 namespace vq {

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
+#include "archive/archive.h"
 #include "crypto/digest.h"
 #include "dataset.h"
-#include "stores/archive.h"
 #include "temp_folder.h"
 
 namespace vq::standin {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include "stores/archive.h"
+#include "archive/archive.h"
 #include "temp_folder.h"
 
 namespace vq::standin {

@@ -3,8 +3,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive/archive.h"
 #include "claimed_size_zip.h"
-#include "stores/archive.h"
+#include "archive/archive.h"
 #include "temp_machine.h"
 
 namespace vq {

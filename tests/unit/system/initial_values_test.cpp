@@ -1,4 +1,4 @@
-#include "stores/initial_values.h"
+#include "system/initial_values.h"
 
 #include <gtest/gtest.h>
 

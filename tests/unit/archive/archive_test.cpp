@@ -1,4 +1,4 @@
-#include "stores/archive.h"
+#include "archive/archive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

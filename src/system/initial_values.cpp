@@ -1,5 +1,6 @@
-#include "stores/initial_values.h"
+#include "system/initial_values.h"
 
+#include "common/release.h"
 #include "platform/machine.h"
 #include "system/registry_entries.h"
 #include "system/shortcuts.h"
@@ -18,7 +19,7 @@ void WriteInitialValues(Machine& machine, const InitialValuesInput& input) {
   WriteUserSetting(machine, "Katalog", input.dataFolder);
   WriteMachineSetting(machine, "Katalog", installFolder);
   WriteMachineSetting(machine, "Profile", "1");
-  WriteMachineSetting(machine, "Wersja", "74");
+  WriteMachineSetting(machine, "Wersja", std::to_string(kInstallerRelease));
   // Without a proxy only "PE" changes; "PA" and "PP" keep what registration wrote.
   WriteMachineSetting(machine, "PE", input.proxy.useProxy ? "1" : "0");
   if (input.proxy.useProxy) {

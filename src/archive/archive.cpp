@@ -1,4 +1,4 @@
-#include "stores/archive.h"
+#include "archive/archive.h"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -6,20 +6,12 @@
 #include <fstream>
 #include <memory>
 
+#include "archive/zip_entry.h"
 #include "platform/machine.h"
 
 namespace vq {
 
 namespace {
-
-struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
-struct ZipFileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 ZipPtr OpenFromMemory(std::string_view bytes) {
   zip_error_t error;
@@ -57,33 +49,7 @@ bool OnlyDots(std::string_view part) { return part.find_first_not_of('.') == std
 // Entries are never trusted for their size: a few bytes may claim gigabytes.
 constexpr std::uint64_t kMaxEntryInMemory = 64ull << 20;
 constexpr std::uint64_t kMaxEntryOnDisk = 1ull << 30;
-constexpr std::size_t kChunkBytes = 64 * 1024;
 const std::string kBadEntryLine = "Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : ";
-
-// Unpacks one entry chunk by chunk into `sink`. False when the entry cannot be
-// read, declares more than `bound` bytes, unpacks to another size than it
-// declares, fails its CRC, or the sink refuses a chunk.
-bool StreamEntry(zip_t* archive, zip_uint64_t index, std::uint64_t bound,
-                 const std::function<bool(const char* bytes, std::size_t size)>& sink) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > bound)
-    return false;
-  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
-  if (!file) return false;
-  const auto chunk = std::make_unique<char[]>(kChunkBytes);
-  std::uint64_t done = 0;
-  for (;;) {
-    const zip_int64_t n = zip_fread(file.get(), chunk.get(), kChunkBytes);
-    if (n < 0) return false;
-    // libzip checks the CRC on the read that finds the end.
-    if (n == 0) break;
-    done += static_cast<std::uint64_t>(n);
-    if (done > stat.size) return false;
-    if (!sink(chunk.get(), static_cast<std::size_t>(n))) return false;
-  }
-  return done == stat.size;
-}
 
 void LogBadEntry(const ArchiveLog& log, zip_t* archive, zip_uint64_t index) {
   if (!log) return;
@@ -97,7 +63,7 @@ std::optional<std::string> ReadEntry(zip_t* archive, zip_uint64_t index, const A
       StreamEntry(archive, index, kMaxEntryInMemory, [&bytes](const char* data, std::size_t size) {
         bytes.append(data, size);
         return true;
-      });
+      }).Ok();
   if (!read) {
     LogBadEntry(log, archive, index);
     return std::nullopt;
@@ -117,14 +83,14 @@ enum class EntryWrite { Written, BadEntry, WriteFailed };
 // without touching the file, then into the file, so a bad entry leaves an
 // existing file as it was.
 EntryWrite WriteEntryToHostFile(zip_t* archive, zip_uint64_t index, const std::filesystem::path& path) {
-  if (!StreamEntry(archive, index, kMaxEntryOnDisk, [](const char*, std::size_t) { return true; }))
+  if (!StreamEntry(archive, index, kMaxEntryOnDisk, [](const char*, std::size_t) { return true; }).Ok())
     return EntryWrite::BadEntry;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return EntryWrite::WriteFailed;
   const bool read = StreamEntry(archive, index, kMaxEntryOnDisk, [&out](const char* data, std::size_t size) {
-    out.write(data, static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
-  });
+                      out.write(data, static_cast<std::streamsize>(size));
+                      return static_cast<bool>(out);
+                    }).Ok();
   out.close();
   if (!read || !out) return EntryWrite::WriteFailed;
   return EntryWrite::Written;
