@@ -1,5 +1,6 @@
 // The download list ("Pobieram"): the rows the run and the downloader add and
 // mark, and the rotating arrows of the row being downloaded.
+#include "common/case_fold.h"
 #include "common/text.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"

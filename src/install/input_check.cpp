@@ -1,5 +1,6 @@
 // The account page's input check: the e-mail's shape, the retyped copy and,
 // for a new account, the password's length.
+#include "common/code_page.h"
 #include "common/text.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"

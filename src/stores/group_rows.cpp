@@ -1,5 +1,6 @@
 #include "stores/group_rows.h"
 
+#include "common/case_fold.h"
 #include "common/text.h"
 
 namespace vq {
