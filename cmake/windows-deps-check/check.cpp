@@ -53,7 +53,8 @@ TEST(SqlCipher, KeyedStoreRoundTripAndEncryptedOnDisk) {
     db.Exec("CREATE TABLE t(name TEXT); INSERT INTO t VALUES('zażółć gęślą jaźń');");
     EXPECT_EQ(db.Column("SELECT name FROM t"), std::vector<std::string>{"zażółć gęślą jaźń"});
     EXPECT_EQ(db.Column("PRAGMA cipher_version"), std::vector<std::string>{"3.4.1"});
-    for (const auto& option : db.Column("PRAGMA compile_options")) std::printf("compile_option %s\n", option.c_str());
+    for (const auto& option : db.Column("PRAGMA compile_options"))
+      std::printf("compile_option %s\n", option.c_str());
   }
   // The file's first page is not SQLite's plain header.
   std::FILE* file = std::fopen("windows.db", "rb");
@@ -72,7 +73,8 @@ TEST(SqlCipher, WrongKeyFailsAtFirstRead) {
   sqlite3* handle = nullptr;
   ASSERT_EQ(sqlite3_open_v2("wrong-key.db", &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_key(handle, "wrong", 5), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_NOTADB);
+  EXPECT_EQ(sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+            SQLITE_NOTADB);
   sqlite3_close_v2(handle);
 }
 
@@ -121,7 +123,8 @@ TEST(LibZip, WritesDeflatedArchiveAndListsIt) {
 TEST(Curl, HttpAndProxiesOverOpenSsl) {
   ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  std::printf("curl %s, %s, zlib %s\n", info->version, info->ssl_version, info->libz_version ? info->libz_version : "-");
+  std::printf("curl %s, %s, zlib %s\n", info->version, info->ssl_version,
+              info->libz_version ? info->libz_version : "-");
   EXPECT_STREQ(info->version, "7.88.1");
   EXPECT_EQ(std::string(info->ssl_version).rfind("OpenSSL/3.0.", 0), 0u) << info->ssl_version;
   EXPECT_NE(info->libz_version, nullptr);
