@@ -1,15 +1,12 @@
 # Adds every immediate sub-folder of DIR (relative to the calling folder) that
-# has a CMakeLists.txt. With FILTER, VANTIQO_ONLY decides which ones.
+# has a CMakeLists.txt.
 function(vq_add_modules dir)
-  cmake_parse_arguments(M "FILTER" "" "" ${ARGN})
   set(base ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
   file(GLOB children RELATIVE ${base} ${base}/*)
   list(SORT children)
   foreach(child IN LISTS children)
     if(IS_DIRECTORY ${base}/${child} AND EXISTS ${base}/${child}/CMakeLists.txt)
-      if(NOT M_FILTER OR VANTIQO_ONLY STREQUAL "" OR child IN_LIST VANTIQO_ONLY)
-        add_subdirectory(${dir}/${child})
-      endif()
+      add_subdirectory(${dir}/${child})
     endif()
   endforeach()
 endfunction()
