@@ -19,32 +19,53 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   };
   for (; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
-    if (a == "--email") value(o.email);
-    else if (a == "--retype") value(o.retype);
-    else if (a == "--currency") value(o.currency);
-    else if (a == "--region") value(o.region);
-    else if (a == "--groups") value(o.groups);
-    else if (a == "--install-dir") value(o.installDir);
-    else if (a == "--proxy") value(o.proxy);
-    else if (a == "--machine") value(o.machineRoot);
-    else if (a == "--service-host") value(o.serviceHost);
-    else if (a == "--no-desktop") o.noDesktop = true;
-    else if (a == "--no-start-menu") o.noStartMenu = true;
-    else if (a == "--no-taskbar") o.noTaskbar = true;
-    else if (a == "--accept-licence") o.acceptLicence = true;
-    else if (a == "--start") o.start = true;
-    else if (a == "--yes") o.yes = true;
-    else if (a == "--verbose") o.verbose = true;
-    else if (a == "--repair") o.mode = "/Repair";
-    else if (a == "--uninstall") o.mode = "UNINSTALL";
-    else if (a == "--service") o.mode = "SERVICE";
-    else o.error = "unknown option " + a;
+    if (a == "--email")
+      value(o.email);
+    else if (a == "--retype")
+      value(o.retype);
+    else if (a == "--currency")
+      value(o.currency);
+    else if (a == "--region")
+      value(o.region);
+    else if (a == "--groups")
+      value(o.groups);
+    else if (a == "--install-dir")
+      value(o.installDir);
+    else if (a == "--proxy")
+      value(o.proxy);
+    else if (a == "--machine")
+      value(o.machineRoot);
+    else if (a == "--service-host")
+      value(o.serviceHost);
+    else if (a == "--no-desktop")
+      o.noDesktop = true;
+    else if (a == "--no-start-menu")
+      o.noStartMenu = true;
+    else if (a == "--no-taskbar")
+      o.noTaskbar = true;
+    else if (a == "--accept-licence")
+      o.acceptLicence = true;
+    else if (a == "--start")
+      o.start = true;
+    else if (a == "--yes")
+      o.yes = true;
+    else if (a == "--verbose")
+      o.verbose = true;
+    else if (a == "--repair")
+      o.mode = "/Repair";
+    else if (a == "--uninstall")
+      o.mode = "UNINSTALL";
+    else if (a == "--service")
+      o.mode = "SERVICE";
+    else
+      o.error = "unknown option " + a;
   }
   if (o.error.empty() && o.region && *o.region != "USA" && *o.region != "Europe" && *o.region != "India" &&
       *o.region != "Other") {
     o.error = "--region takes USA, Europe, India or Other";
   }
-  if (o.error.empty() && o.proxy && o.proxy->find(':') == std::string::npos) o.error = "--proxy takes HOST:PORT";
+  if (o.error.empty() && o.proxy && o.proxy->find(':') == std::string::npos)
+    o.error = "--proxy takes HOST:PORT";
   return o;
 }
 

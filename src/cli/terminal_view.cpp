@@ -13,7 +13,9 @@
 namespace vq {
 
 TerminalView::TerminalView(TerminalAnswers answers)
-    : answers_(std::move(answers)), tty_(::isatty(STDERR_FILENO) == 1), uiThread_(std::this_thread::get_id()) {}
+    : answers_(std::move(answers)),
+      tty_(::isatty(STDERR_FILENO) == 1),
+      uiThread_(std::this_thread::get_id()) {}
 
 void TerminalView::EndProgressLine() {
   if (progressShown_) {
@@ -40,8 +42,8 @@ void TerminalView::SetProgress(std::int64_t position) {
   const int width = 40;
   const auto filled = static_cast<int>(std::min<std::int64_t>(width, position * width / progressMax_));
   std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-            << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << position << "/" << progressMax_
-            << std::flush;
+            << std::string(static_cast<std::size_t>(width - filled), ' ') << "] " << position << "/"
+            << progressMax_ << std::flush;
   progressShown_ = true;
 }
 

@@ -18,7 +18,7 @@ namespace vq {
 
 struct TerminalAnswers {
   bool acceptLicence = false;
-  std::optional<bool> uninstallYes;  // nothing: ask on the terminal ("No" without one)
+  std::optional<bool> uninstallYes;   // nothing: ask on the terminal ("No" without one)
   std::optional<std::string> folder;  // folder picker answer
   bool verbose = false;
 };

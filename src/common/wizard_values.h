@@ -6,10 +6,10 @@
 namespace vq {
 
 struct AccountEntry {
-  std::string email;         // edtMail
-  std::string emailRetyped;  // edtPassword (the e-mail typed a second time)
-  std::string phone;         // edtTel
-  bool createAccount = false;  // cbCreate (hidden, off unless ticked)
+  std::string email;             // edtMail
+  std::string emailRetyped;      // edtPassword (the e-mail typed a second time)
+  std::string phone;             // edtTel
+  bool createAccount = false;    // cbCreate (hidden, off unless ticked)
   std::string currency = "EUR";  // cbCUR
   int region = 1;                // rgRegion: 0 USA, 1 Europe, 2 India, 3 Other
 };

@@ -123,7 +123,9 @@ std::string EncryptBY(std::string_view plain, std::string_view keyText, const Ci
   return Base64Encode(cipher);
 }
 
-std::string Encrypt(std::string_view plain, const CipherConfig& cfg) { return EncryptBY(plain, cfg.key, cfg); }
+std::string Encrypt(std::string_view plain, const CipherConfig& cfg) {
+  return EncryptBY(plain, cfg.key, cfg);
+}
 
 std::string DecryptBY(std::string_view base64, std::string_view keyText, const CipherConfig& cfg) {
   auto key = KeyBytes(keyText, cfg.codePage);
@@ -134,6 +136,8 @@ std::string DecryptBY(std::string_view base64, std::string_view keyText, const C
   return FromAnsi(std::string(plain.begin(), nul), cfg.codePage);
 }
 
-std::string Decrypt(std::string_view base64, const CipherConfig& cfg) { return DecryptBY(base64, cfg.key, cfg); }
+std::string Decrypt(std::string_view base64, const CipherConfig& cfg) {
+  return DecryptBY(base64, cfg.key, cfg);
+}
 
 }  // namespace vq

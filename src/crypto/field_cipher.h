@@ -7,8 +7,8 @@
 namespace vq {
 
 struct CipherConfig {
-  std::string key;    // FieldCipherKey: keys Encrypt and Decrypt
-  std::string iv;     // FieldCipherIV: 16 characters
+  std::string key;      // FieldCipherKey: keys Encrypt and Decrypt
+  std::string iv;       // FieldCipherIV: 16 characters
   int codePage = 1250;  // texts become bytes in this ANSI code page
 };
 

@@ -48,7 +48,8 @@ void RunLog::Failure(int site, std::string_view message, bool onlyDetailed) {
 
 void RunLog::AppendLogFile(const std::string& currentLine) {
   const LocalTime now = clock_();
-  std::string line = IsoDateText(now) + " " + FormatLongTime(options_.longTimeFormat, now) + " " + currentLine;
+  std::string line =
+      IsoDateText(now) + " " + FormatLongTime(options_.longTimeFormat, now) + " " + currentLine;
   line = ToAnsi(line, options_.codePage) + "\r\n";
   std::ofstream out(options_.hostFile, std::ios::binary | std::ios::app);
   if (!out) return;  // the line is lost, as a log must never stop the run

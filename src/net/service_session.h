@@ -102,5 +102,4 @@ inline constexpr long kWyslijTimeoutMs = 60000;
 std::string WyslijRequest(const ServiceSession& session, const std::string& path, const FormFields& fields,
                           const FilePart& file, int codePage, UserInterface* ui);
 
-
 }  // namespace vq

@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kCatalogueFields = 15;
 constexpr std::array<const char*, kCatalogueFields> kColumns = {
     "Lp", "Name", "ChngDT", "ChngTI", "DateZP", "TimeZP", "Count", "G1",
-    "G2", "G3", "G4",   "G5",     "G6",     "G7",     "AnFund"};
+    "G2", "G3",   "G4",     "G5",     "G6",     "G7",     "AnFund"};
 
 // Removes everything up to and including the first CR.
 std::string_view DropLine(std::string_view text) {
@@ -110,7 +110,8 @@ bool FetchGroupCatalogue(const ServiceContext& ctx, SqlConnection& store, const 
 
     std::string answerText;
     for (int attempt = 0; attempt < kRequestAttempts && !ProgramClosing(); ++attempt) {
-      const std::string answer = NET_PobierzForm(ctx.session, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ctx.ui);
+      const std::string answer =
+          NET_PobierzForm(ctx.session, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ctx.ui);
       answerText = std::string(CutAtEnd(answer));
       if (CheckAnswerDigest(answerText)) {  // the answer is UTF-8 already
         answerValid = true;

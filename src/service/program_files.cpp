@@ -30,7 +30,8 @@ ArchiveLog LogTo(UserInterface& ui) {
 }
 
 // Unpacks the working copy into the target folder and removes it whatever happens.
-bool ExtractWorkingCopy(const ServiceContext& ctx, const std::string& workingCopy, const std::string& target) {
+bool ExtractWorkingCopy(const ServiceContext& ctx, const std::string& workingCopy,
+                        const std::string& target) {
   const ExtractResult result = ExtractArchiveFile(ctx.machine, workingCopy, target, LogTo(ctx.ui));
   ctx.machine.RemoveFile(workingCopy);
   return result.Ok();
@@ -107,23 +108,26 @@ std::string TargetFolderFor(const ProgramFolders& folders, const std::string& fi
   return folders.dataFolder;
 }
 
-bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders, const std::string& targetFolder,
-                      const std::string& keptWinPath, const std::string& expectedMd5, const std::string& zipName) {
+bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders,
+                      const std::string& targetFolder, const std::string& keptWinPath,
+                      const std::string& expectedMd5, const std::string& zipName) {
   if (!ctx.machine.FileExists(keptWinPath)) return false;
   if (!SameDigest(FileDigest(ctx, keptWinPath), expectedMd5)) return false;
   const std::string workingCopy = folders.dataFolder + zipName;
   CopyFileBlocks(ctx.machine, SourceFile::Windows(keptWinPath), workingCopy);
-  if (!ExtractWorkingCopy(ctx, workingCopy, targetFolder)) throw std::runtime_error("cannot unpack " + zipName);
+  if (!ExtractWorkingCopy(ctx, workingCopy, targetFolder))
+    throw std::runtime_error("cannot unpack " + zipName);
   return true;
 }
 
 bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const ProgramFolders& folders,
                          const std::string& targetFolder, const std::string& zipName,
                          const std::function<LocalTime()>& clock) {
-  const FormFields fields{{"ID", "NRID"},
-                          {"DISKID", Nrseryjny(ctx.machine)},
-                          {"FILE", zipName.find('.') == std::string::npos ? std::string() : zipName.substr(0, zipName.find('.'))},
-                          {"c", "c"}};
+  const FormFields fields{
+      {"ID", "NRID"},
+      {"DISKID", Nrseryjny(ctx.machine)},
+      {"FILE", zipName.find('.') == std::string::npos ? std::string() : zipName.substr(0, zipName.find('.'))},
+      {"c", "c"}};
   if (!ctx.repairMode) ctx.ui.MarkRowStarted(zipName, "Downloading...");
   const std::string workingCopy = folders.dataFolder + zipName;
   bool fetched = false;
@@ -158,13 +162,15 @@ bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const 
 }
 
 bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const ProgramFolders& folders,
-                      bool download, std::vector<std::string>& plan, const std::function<LocalTime()>& clock) {
+                      bool download, std::vector<std::string>& plan,
+                      const std::function<LocalTime()>& clock) {
   bool result = true;
   try {
     std::vector<FileVerRow> rows;
     {
       SqlStatement list(store, "SELECT Nazwa, MD, ZIP, Wersja FROM FileVer");
-      while (list.Step()) rows.push_back({list.ColumnText(0), list.ColumnText(1), list.ColumnText(2), list.ColumnText(3)});
+      while (list.Step())
+        rows.push_back({list.ColumnText(0), list.ColumnText(1), list.ColumnText(2), list.ColumnText(3)});
     }
     for (const auto& row : rows) {
       if (ProgramClosing()) break;
@@ -193,7 +199,8 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
         }
         if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
           if (!SameDigest(FileDigest(ctx, filePath), row.md)) result = false;
-          if (row.wersja == "1" && !StartArchiveProgram(ctx, folders, row, filePath, "install.exe")) result = false;
+          if (row.wersja == "1" && !StartArchiveProgram(ctx, folders, row, filePath, "install.exe"))
+            result = false;
         }
       }
     }

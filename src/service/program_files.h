@@ -44,7 +44,8 @@ bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const 
                          const std::string& targetFolder, const std::string& zipName,
                          const std::function<LocalTime()>& clock = NowLocal);
 
-bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders, const std::string& targetFolder,
-                      const std::string& keptWinPath, const std::string& expectedMd5, const std::string& zipName);
+bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders,
+                      const std::string& targetFolder, const std::string& keptWinPath,
+                      const std::string& expectedMd5, const std::string& zipName);
 
 }  // namespace vq

@@ -14,7 +14,8 @@ namespace vq {
 
 std::string RequestStamp(const LocalTime& t) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
   return buf;
 }
 
@@ -88,7 +89,8 @@ void DopisacDoRejestru(Machine& machine, std::string_view ansiBody) {
     }
     const auto semicolon = line.find(';');
     const std::string_view name = line.substr(0, semicolon);
-    std::string_view value = semicolon == std::string_view::npos ? std::string_view{} : line.substr(semicolon + 1);
+    std::string_view value =
+        semicolon == std::string_view::npos ? std::string_view{} : line.substr(semicolon + 1);
     if (value.size() > 200) value = value.substr(0, 200);
     WriteMachineSetting(machine, FromAnsi(name, codePage), FromAnsi(value, codePage));
   }

@@ -44,7 +44,8 @@ std::string GetAllUserPath(const Machine& machine, UserInterface& ui) {
   return KnownFolderOrEmpty(machine, ui, KnownFolder::CommonAppData);
 }
 
-std::string ReadUserSetting(const Machine& machine, UserInterface& ui, std::string_view key, std::string_view name) {
+std::string ReadUserSetting(const Machine& machine, UserInterface& ui, std::string_view key,
+                            std::string_view name) {
   return ReadSetting(machine, ui, RegRoot::CurrentUser, key, name, "Błąd odczytu danych z rejestru");
 }
 

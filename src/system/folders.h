@@ -27,7 +27,8 @@ std::string GetUserPath(const Machine& machine, UserInterface& ui);
 std::string GetAllUserPath(const Machine& machine, UserInterface& ui);
 
 // A string value under HKCU / HKLM; "" when the key or value is missing.
-std::string ReadUserSetting(const Machine& machine, UserInterface& ui, std::string_view key, std::string_view name);
+std::string ReadUserSetting(const Machine& machine, UserInterface& ui, std::string_view key,
+                            std::string_view name);
 std::string ReadMachineSetting(const Machine& machine, UserInterface& ui, std::string_view key,
                                std::string_view name);
 

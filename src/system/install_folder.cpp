@@ -41,8 +41,8 @@ bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std:
     CopyFileBlocks(machine, runningInstaller, copy);
   }
   bool result = true;
-  for (const char* file :
-       {"UpdGUI.exe", "vqSVC.exe", "vantiqo.exe", "ssleay32.dll", "libeay32.dll", "Uninstall.exe", "Licence.txt"}) {
+  for (const char* file : {"UpdGUI.exe", "vqSVC.exe", "vantiqo.exe", "ssleay32.dll", "libeay32.dll",
+                           "Uninstall.exe", "Licence.txt"}) {
     if (repairMode && std::string_view(file) == "vantiqo.exe") continue;
     const std::string path = std::string(installFolder) + file;
     try {

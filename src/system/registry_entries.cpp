@@ -33,16 +33,19 @@ void WriteUninstallEntry(Machine& machine, std::string_view installFolder, std::
 }
 
 void WriteAutostart(Machine& machine, std::string_view installFolder) {
-  if (!machine.WriteString(RegRoot::LocalMachine, kRunKey, "AktZelvaro", std::string(installFolder) + "UpdGUI.exe SLEEP"))
+  if (!machine.WriteString(RegRoot::LocalMachine, kRunKey, "AktZelvaro",
+                           std::string(installFolder) + "UpdGUI.exe SLEEP"))
     machine.Beep();
 }
 
 bool RejestrujRozszerzenie(Machine& machine, std::string_view installFolder) {
   const std::string folder(installFolder);
   const RegRoot cr = RegRoot::ClassesRoot;
-  if (!machine.CreateKey(cr, ".zvi") || !machine.WriteString(cr, ".zvi", "", "vantiqo_Portfolio")) return false;
-  for (const char* key : {"vantiqo_Portfolio", "vantiqo_Portfolio\\DefaultIcon", "vantiqo_Portfolio\\shell",
-                          "vantiqo_Portfolio\\shell\\open\\command", "vantiqo_Portfolio\\shell\\play\\command"})
+  if (!machine.CreateKey(cr, ".zvi") || !machine.WriteString(cr, ".zvi", "", "vantiqo_Portfolio"))
+    return false;
+  for (const char* key :
+       {"vantiqo_Portfolio", "vantiqo_Portfolio\\DefaultIcon", "vantiqo_Portfolio\\shell",
+        "vantiqo_Portfolio\\shell\\open\\command", "vantiqo_Portfolio\\shell\\play\\command"})
     if (!machine.CreateKey(cr, key)) return false;
   return machine.WriteString(cr, "vantiqo_Portfolio", "", "vantiqo Portfolio") &&
          machine.WriteString(cr, "vantiqo_Portfolio\\shell\\open\\command", "", folder + "Vantiqo.exe %1") &&

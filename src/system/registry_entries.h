@@ -8,7 +8,8 @@
 
 namespace vq {
 
-inline constexpr std::string_view kUninstallKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo";
+inline constexpr std::string_view kUninstallKey =
+    "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo";
 inline constexpr std::string_view kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // One string value of the application key under HKCU / HKLM (key created when

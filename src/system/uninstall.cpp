@@ -114,8 +114,8 @@ void Deinstall(Machine& machine, UserInterface& ui, bool full) {
 
     const std::string installFolder = ReadMachineSetting(machine, ui, kAppKey, "Katalog");
     if (CharCount(installFolder) > 4) {
-      for (const char* file : {"UpdGUI.exe", "brdata.brd", "AktSRV.exe", "vqSVC.exe", "am.ico", "Vantiqo.exe",
-                               "Licence.txt"})
+      for (const char* file :
+           {"UpdGUI.exe", "brdata.brd", "AktSRV.exe", "vqSVC.exe", "am.ico", "Vantiqo.exe", "Licence.txt"})
         machine.RemoveFile(installFolder + file);
       const std::string userPath = GetUserPath(machine, ui);
       const std::string allUserPath = GetAllUserPath(machine, ui);

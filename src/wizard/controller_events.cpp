@@ -44,7 +44,9 @@ void ControllerEvents::TextEdited(std::string_view control, std::string_view tex
 }
 
 // The controller runs the box's own click handler (cbProxyClick, cbCreate) itself.
-void ControllerEvents::CheckToggled(std::string_view control, bool checked) { wizard_.CheckToggled(control, checked); }
+void ControllerEvents::CheckToggled(std::string_view control, bool checked) {
+  wizard_.CheckToggled(control, checked);
+}
 
 void ControllerEvents::CurrencyChosen(std::string_view code) { wizard_.CurrencyChosen(code); }
 
@@ -56,7 +58,9 @@ void ControllerEvents::ListClicked(std::string_view list, int row) {
   wizard_.ListaInwestycjiClick();
 }
 
-void ControllerEvents::KeyDown(int virtualKey, bool ctrl, bool alt) { wizard_.FormKeyDown(virtualKey, ctrl, alt); }
+void ControllerEvents::KeyDown(int virtualKey, bool ctrl, bool alt) {
+  wizard_.FormKeyDown(virtualKey, ctrl, alt);
+}
 
 bool ControllerEvents::KeyPress(std::string_view control, char16_t character) {
   return control == ctl::edtTel ? Wizard::Edit4KeyPress(character) : Wizard::edtProxyKeyPress(character);

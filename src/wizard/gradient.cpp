@@ -9,7 +9,9 @@ namespace {
 // n / 300 to the nearest integer, halves to even. The quotient of two exact
 // integers is the correctly rounded double, so an exact half stays exact and
 // nearbyint (default rounding mode) sends it to the even neighbour.
-int RoundedThreeHundredths(long long n) { return static_cast<int>(std::nearbyint(static_cast<double>(n) / 300.0)); }
+int RoundedThreeHundredths(long long n) {
+  return static_cast<int>(std::nearbyint(static_cast<double>(n) / 300.0));
+}
 }  // namespace
 
 std::vector<GradientBand> GradientBands(int height) {

@@ -13,10 +13,10 @@ inline constexpr int kGreenPlus = 27;
 QPixmap RowPicture(int index);
 QIcon RowIcon(int index);
 
-QPixmap BrandBanner();   // 506 x 67
-QPixmap LeftPicture();   // 85 x 200
-QPixmap FolderPicture(); // 18 x 18
-QPixmap NewProgramIcon(); // 124 x 116
+QPixmap BrandBanner();     // 506 x 67
+QPixmap LeftPicture();     // 85 x 200
+QPixmap FolderPicture();   // 18 x 18
+QPixmap NewProgramIcon();  // 124 x 116
 
 // The HTML texts of the licence agreement and the privacy policy.
 QString LicenceHtml();

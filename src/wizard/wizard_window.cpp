@@ -92,13 +92,15 @@ QColor ColourOf(Colour colour, QColor fallback) {
 QString QtNameFilter(std::string_view filter) {
   const QStringList parts = Q(filter).split(QLatin1Char('|'));
   QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+  for (int i = 0; i + 1 < parts.size(); i += 2)
+    filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
   return filters.join(QStringLiteral(";;"));
 }
 
 void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   QPalette palette = widget->palette();
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, role, colour);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, role, colour);
   widget->setPalette(palette);
 }
 
@@ -176,7 +178,8 @@ void WizardWindow::Build() {
 
   // Painting order: labels in front of pictures; the log view in front of all.
   for (const auto& design : WizardControls()) {
-    if (design.kind == ControlKind::Label || design.kind == ControlKind::LinkLabel) controls_[design.name]->raise();
+    if (design.kind == ControlKind::Label || design.kind == ControlKind::LinkLabel)
+      controls_[design.name]->raise();
   }
   controls_[ctl::Memo4]->raise();
 
@@ -205,7 +208,8 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
       label->setFont(tahoma);
       SetPaletteColour(label, QPalette::WindowText,
                        design.kind == ControlKind::LinkLabel ? QColor(0, 255, 255) : QColor(Qt::white));
-      if (design.kind == ControlKind::LinkLabel || IsClickable(design.name)) label->setCursor(Qt::PointingHandCursor);
+      if (design.kind == ControlKind::LinkLabel || IsClickable(design.name))
+        label->setCursor(Qt::PointingHandCursor);
       widget = label;
       break;
     }
@@ -285,9 +289,11 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
     }
     case ControlKind::ListView: {
       if (name == QLatin1String(ctl::ListaInwestycji))
-        widget = MakeList(design.name, {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
+        widget = MakeList(design.name,
+                          {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
       else
-        widget = MakeList(design.name, {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
+        widget = MakeList(design.name,
+                          {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
       break;
     }
     case ControlKind::ProgressBar: {
@@ -319,7 +325,8 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
                         design.height > 0 ? design.height : widget->height());
   }
   widget->setEnabled(design.enabled);
-  if (design.kind == ControlKind::Edit && !design.enabled) SetPaletteColour(widget, QPalette::Base, ColourOf(Colour::Grey, {}));
+  if (design.kind == ControlKind::Edit && !design.enabled)
+    SetPaletteColour(widget, QPalette::Base, ColourOf(Colour::Grey, {}));
   widget->setVisible(design.visible);
   return widget;
 }
@@ -362,10 +369,13 @@ QWidget* WizardWindow::Control(std::string_view name) const {
   return it == controls_.end() ? nullptr : it->second;
 }
 
-QTreeWidget* WizardWindow::List(std::string_view name) const { return qobject_cast<QTreeWidget*>(Control(name)); }
+QTreeWidget* WizardWindow::List(std::string_view name) const {
+  return qobject_cast<QTreeWidget*>(Control(name));
+}
 
-void WizardWindow::SetHostPathMapper(std::function<std::optional<std::string>(const std::filesystem::path&)> mapper,
-                                     std::filesystem::path startFolder) {
+void WizardWindow::SetHostPathMapper(
+    std::function<std::optional<std::string>(const std::filesystem::path&)> mapper,
+    std::filesystem::path startFolder) {
   hostToWindows_ = std::move(mapper);
   pickerStart_ = std::move(startFolder);
 }
@@ -506,7 +516,8 @@ void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRo
 void WizardWindow::ListScrollTo(std::string_view name, int index) {
   QTreeWidget* list = List(name);
   if (!list) return;
-  if (QTreeWidgetItem* item = list->topLevelItem(index)) list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+  if (QTreeWidgetItem* item = list->topLevelItem(index))
+    list->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
 void WizardWindow::LogLineAdded(std::string_view line) {
@@ -524,8 +535,8 @@ std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
   if (folderDialog_) {
     host = folderDialog_(title);
   } else {
-    const QString chosen = QFileDialog::getExistingDirectory(this, Q(title), QString::fromStdString(pickerStart_.string()),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, Q(title), QString::fromStdString(pickerStart_.string()), QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty()) host = std::filesystem::path(chosen.toStdString());
   }
   // Only folders of the machine can hold the installation.
@@ -533,8 +544,8 @@ std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
   return hostToWindows_(*host);
 }
 
-std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName, std::string_view extension,
-                                                     std::string_view filter) {
+std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName,
+                                                     std::string_view extension, std::string_view filter) {
   if (saveDialog_) return saveDialog_(proposedName, extension, filter);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -564,7 +575,8 @@ void WizardWindow::ShowMessage(std::string_view id, std::string_view text, Messa
 bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::string_view text) {
   messages_.emplace_back(id);
   // The one confirmation of the installer (the uninstall question) carries the error icon.
-  QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::NoButton, isVisible() ? this : nullptr);
+  QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::NoButton,
+                  isVisible() ? this : nullptr);
   box.setObjectName(Q(id));
   QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
   box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
@@ -650,8 +662,8 @@ void WizardWindow::BeginClosing() {
   closing_ = true;
   SetProgramClosing(true);
   for (auto& [name, timer] : timers_) timer->stop();
-  for (QDialog* dialog : {static_cast<QDialog*>(licence_), static_cast<QDialog*>(privacy_),
-                          static_cast<QDialog*>(update_)}) {
+  for (QDialog* dialog :
+       {static_cast<QDialog*>(licence_), static_cast<QDialog*>(privacy_), static_cast<QDialog*>(update_)}) {
     if (dialog && dialog->isVisible()) dialog->reject();
   }
   emit Closed();
@@ -687,7 +699,8 @@ void WizardWindow::showEvent(QShowEvent* event) {
   // caption) must not uncover the controls waiting below the client area.
   const QSize frame = frameGeometry().size() - geometry().size();
   if (frame.width() > 0 || frame.height() > 0) {
-    setFixedSize(std::min(kWindowWidth - frame.width(), width()), std::min(kWindowHeight - frame.height(), height()));
+    setFixedSize(std::min(kWindowWidth - frame.width(), width()),
+                 std::min(kWindowHeight - frame.height(), height()));
   }
 }
 
@@ -743,7 +756,8 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
     // Enter moves on to the next control in tab order.
     auto* from = static_cast<QWidget*>(watched);
     for (QWidget* next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
-      if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(this) && next->isEnabled() && next != this) {
+      if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(this) && next->isEnabled() &&
+          next != this) {
         next->setFocus(Qt::TabFocusReason);
         break;
       }

@@ -46,7 +46,8 @@ class WizardWindow : public QWidget, public WizardView {
     folderDialog_ = std::move(dialog);
   }
   void SetSaveDialog(std::function<std::optional<std::string>(std::string_view name, std::string_view ext,
-                                                              std::string_view filter)> dialog) {
+                                                              std::string_view filter)>
+                         dialog) {
     saveDialog_ = std::move(dialog);
   }
 

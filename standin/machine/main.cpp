@@ -70,10 +70,12 @@ int main(int argc, char** argv) {
         return 1;
       }
     } else if (cmd == "ps") {
-      for (const auto& p : machine.Processes()) std::cout << p.pid << "\t" << p.exeName << "\t" << p.exeWinPath << "\n";
+      for (const auto& p : machine.Processes())
+        std::cout << p.pid << "\t" << p.exeName << "\t" << p.exeWinPath << "\n";
     } else if (cmd == "services") {
       for (const auto& s : machine.Services())
-        std::cout << s.name << "\t" << s.displayName << "\t" << StateName(s.state) << "\t" << s.imagePath << "\n";
+        std::cout << s.name << "\t" << s.displayName << "\t" << StateName(s.state) << "\t" << s.imagePath
+                  << "\n";
     } else if (cmd == "windows") {
       for (const auto& w : machine.Windows()) std::cout << w.className << "\t" << w.pid << "\n";
     } else if (cmd == "kill-all") {

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     if (const char* t = std::getenv("VANTIQO_STANDIN_TIMEOUT"); t && *t) seconds = std::atof(t);
     const auto start = std::chrono::steady_clock::now();
     while (!gStop) {
-      if (seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds)) break;
+      if (seconds > 0 && std::chrono::steady_clock::now() - start > std::chrono::duration<double>(seconds))
+        break;
       if (!std::filesystem::exists(root / "machine.ini")) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

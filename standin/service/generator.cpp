@@ -165,7 +165,8 @@ std::vector<InstrumentPlan> PlanInstruments(const GeneratorOptions& o, const Gro
     // statistics of the data store find their index row.
     p.lp = static_cast<int>(p.plk);
     p.seed = Mix(o.seed ^ Mix(groupIndex * 1000003ULL + static_cast<std::uint64_t>(i)));
-    if (o.parentEvery > 0 && i > 0 && (i + 1) % o.parentEvery == 0) p.parentLp = out.back().lp;  // the row before
+    if (o.parentEvery > 0 && i > 0 && (i + 1) % o.parentEvery == 0)
+      p.parentLp = out.back().lp;  // the row before
     // Staggered starts and a few instruments that stopped quoting early.
     p.firstDay = std::min(periodStart + (i % 4) * 30, endDay);
     p.lastDay = (i % 5 == 4) ? std::max(endDay - 10, p.firstDay) : endDay;

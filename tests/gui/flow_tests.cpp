@@ -130,11 +130,14 @@ class FlowTests : public QObject {
     return QString::fromStdString(text.str());
   }
 
-  int Picture(const char* list, int row) const { return List(list)->topLevelItem(row)->data(0, Qt::UserRole).toInt(); }
+  int Picture(const char* list, int row) const {
+    return List(list)->topLevelItem(row)->data(0, Qt::UserRole).toInt();
+  }
 
   void ClickRow(const char* list, int row) {
     QTreeWidget* tree = List(list);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(row)).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualItemRect(tree->topLevelItem(row)).center());
   }
 
   // Every control stands where the controller put it.
@@ -160,7 +163,8 @@ class FlowTests : public QObject {
   }
 
   void SetCurrencySymbol(const char* symbol) {
-    QVERIFY(machine_->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", symbol));
+    QVERIFY(
+        machine_->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", symbol));
   }
 
   void cleanup() {
@@ -343,7 +347,8 @@ class FlowTests : public QObject {
       QCOMPARE(Picture("Pobieram", i), rows[i].picture);
       QCOMPARE(downloads->topLevelItem(i)->text(2).toStdString(), rows[i].subItems.at(1));
       if (QString::fromStdString(rows[i].caption) == chosen)
-        chosenFinished = rows[i].picture == 1 && downloads->topLevelItem(i)->text(2) == QLatin1String("Finished");
+        chosenFinished =
+            rows[i].picture == 1 && downloads->topLevelItem(i)->text(2) == QLatin1String("Finished");
     }
     QVERIFY(chosenFinished);
     ExpectWidgetsFollowTheController();
@@ -363,9 +368,11 @@ class FlowTests : public QObject {
     QCOMPARE(PlaceOf("Dalej4"), QPoint(526, 271));
     QCOMPARE(PlaceOf("lbl1"), QPoint(102, 98));
     QCOMPARE(qobject_cast<QLabel*>(W("lbl1"))->text(),
-             QStringLiteral("Installation was unsuccesful\nCheck the Internet connection and system date correctness"));
+             QStringLiteral(
+                 "Installation was unsuccesful\nCheck the Internet connection and system date correctness"));
     QCOMPARE(W("lbl1")->palette().color(QPalette::WindowText), QColor(Qt::red));
-    for (const char* name : {"lbl2", "lbl3", "lbl4", "Pobieram", "Progress", "Dalej3"}) QVERIFY2(!Shown(name), name);
+    for (const char* name : {"lbl2", "lbl3", "lbl4", "Pobieram", "Progress", "Dalej3"})
+      QVERIFY2(!Shown(name), name);
     QVERIFY(W("cbRun")->y() >= window_->height());
     QVERIFY(Shown("ExitButton"));
     QTest::mouseClick(W("Dalej4"), Qt::LeftButton);

@@ -48,7 +48,9 @@ class RecordingEvents final : public WindowEvents {
   }
   void CurrencyChosen(std::string_view code) override { currencies.emplace_back(code); }
   void RegionClicked(int index) override { regions.push_back(index); }
-  void ListClicked(std::string_view list, int row) override { listClicks.emplace_back(std::string(list), row); }
+  void ListClicked(std::string_view list, int row) override {
+    listClicks.emplace_back(std::string(list), row);
+  }
   void KeyDown(int virtualKey, bool ctrl, bool alt) override { keys.push_back({virtualKey, ctrl, alt}); }
   bool KeyPress(std::string_view control, char16_t character) override { return keyRule(control, character); }
   void Timer(std::string_view timer) override { timers.emplace_back(timer); }

@@ -51,7 +51,8 @@ struct Run {
 
   explicit Run(const char* faults) {
     vq::SetProgramClosing(false);
-    machine = std::make_unique<vq::SandboxMachine>(std::filesystem::path(dir.path().toStdString()) / "machine");
+    machine =
+        std::make_unique<vq::SandboxMachine>(std::filesystem::path(dir.path().toStdString()) / "machine");
     service.SetFaults(faults);
     auto settings = vq::Settings::FromEnvironment();
     settings.serviceHost = service.ServiceHost();
@@ -81,7 +82,8 @@ struct Run {
       QTimer::singleShot(50, modal, [modal] { modal->setProperty("answered", false); });
     });
     modals.start();
-    machine->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "\xE2\x82\xAC");
+    machine->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency",
+                         "\xE2\x82\xAC");
     vq::gui::RunFormCreate(*wizard, *window);
     window->ShowCentred();
     if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
@@ -133,11 +135,13 @@ int main(int argc, char** argv) {
     Save(run.window.get(), "group");
     run.Click("Dalej3");
     auto* downloads = qobject_cast<QTreeWidget*>(run.W("Pobieram"));
-    run.WaitFor([&] {
-      for (int i = 0; i < downloads->topLevelItemCount(); ++i)
-        if (downloads->topLevelItem(i)->data(0, Qt::UserRole).toInt() >= 3) return true;
-      return false;
-    }, 20000);
+    run.WaitFor(
+        [&] {
+          for (int i = 0; i < downloads->topLevelItemCount(); ++i)
+            if (downloads->topLevelItem(i)->data(0, Qt::UserRole).toInt() >= 3) return true;
+          return false;
+        },
+        20000);
     QTest::qWait(200);
     Save(run.window.get(), "download");
     run.WaitFor([&] { return !run.W("Dalej4")->isHidden(); }, 60000);

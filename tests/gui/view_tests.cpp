@@ -87,7 +87,8 @@ class ViewTests : public QObject {
       if (auto* box = qobject_cast<QCheckBox*>(w)) QCOMPARE(box->isChecked(), design.checked);
       if (auto* label = qobject_cast<QLabel*>(w); label && design.kind == vq::ControlKind::Label)
         QCOMPARE(label->text(), QString::fromUtf8(design.text));
-      if (auto* button = qobject_cast<QPushButton*>(w)) QCOMPARE(button->text(), QString::fromUtf8(design.text));
+      if (auto* button = qobject_cast<QPushButton*>(w))
+        QCOMPARE(button->text(), QString::fromUtf8(design.text));
     }
   }
 
@@ -130,7 +131,8 @@ class ViewTests : public QObject {
     window_->SetEnabled("InstallButon", false);
     QVERIFY(!window_->Control("InstallButon")->isEnabled());
     window_->SetText("lbl1", "Installation was unsuccesful\nCheck");
-    QCOMPARE(qobject_cast<QLabel*>(window_->Control("lbl1"))->text(), QStringLiteral("Installation was unsuccesful\nCheck"));
+    QCOMPARE(qobject_cast<QLabel*>(window_->Control("lbl1"))->text(),
+             QStringLiteral("Installation was unsuccesful\nCheck"));
     window_->SetTextColour("lbl1", vq::Colour::Red);
     QCOMPARE(window_->Control("lbl1")->palette().color(QPalette::WindowText), QColor(Qt::red));
     window_->SetText("KatalogEXE", "C:\\Program Files\\Ostrel\\vantiqo\\");
@@ -141,7 +143,8 @@ class ViewTests : public QObject {
     window_->SetText("rgRegion", "USA");
     QVERIFY(window_->Control("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion0"))->isChecked());
     window_->SetBackground("edtProxy", vq::Colour::White);
-    QCOMPARE(window_->Control("edtProxy")->palette().color(QPalette::Disabled, QPalette::Base), QColor(Qt::white));
+    QCOMPARE(window_->Control("edtProxy")->palette().color(QPalette::Disabled, QPalette::Base),
+             QColor(Qt::white));
     // Changes made by the controller are not reported back as the user's.
     window_->SetChecked("cbAdv", true);
     QVERIFY(qobject_cast<QCheckBox*>(window_->Control("cbAdv"))->isChecked());
@@ -252,7 +255,8 @@ class ViewTests : public QObject {
     QVERIFY(licence->Refuse()->isChecked());
     QVERIFY(!licence->NextButton()->isEnabled());
     QVERIFY(licence->Text()->toPlainText().contains(QStringLiteral("LICENCE AGREEMENT")));
-    QVERIFY(licence->Text()->toPlainText().contains(QStringLiteral("Past performance does not guarantee future results")));
+    QVERIFY(licence->Text()->toPlainText().contains(
+        QStringLiteral("Past performance does not guarantee future results")));
 
     // Refused: "Cancel".
     AnswerNextModal([licence](QWidget* modal) {
@@ -295,7 +299,8 @@ class ViewTests : public QObject {
     QCOMPARE(privacy->Group()->title(), QStringLiteral("Privacy policy rules"));
     QCOMPARE(privacy->Text()->geometry(), QRect(8, 19, 553, 502));
     QCOMPARE(privacy->CloseButton()->pos(), QPoint(489, 543));
-    QVERIFY(privacy->Text()->toPlainText().contains(QStringLiteral("We do not sell, trade or otherwise transfer")));
+    QVERIFY(privacy->Text()->toPlainText().contains(
+        QStringLiteral("We do not sell, trade or otherwise transfer")));
     QRect group, text;
     AnswerNextModal([privacy, &group, &text](QWidget*) {
       privacy->resize(700, 650);
@@ -476,7 +481,8 @@ class ViewTests : public QObject {
     const QImage image = window_->grab().toImage();
     const auto bands = vq::gui::GradientBands(window_->height());
     for (int i : {0, 30, 150, 299}) {
-      if (bands[i].bottom > bands[i].top) QCOMPARE(QColor(image.pixel(2, bands[i].top)), QColor(0, 0, bands[i].blue));
+      if (bands[i].bottom > bands[i].top)
+        QCOMPARE(QColor(image.pixel(2, bands[i].top)), QColor(0, 0, bands[i].blue));
     }
     QCOMPARE(window_->Control("Label15")->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(window_->Control("lblPP")->palette().color(QPalette::WindowText), QColor(0, 255, 255));

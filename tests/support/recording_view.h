@@ -21,8 +21,12 @@ struct ViewControl {
 
 class RecordingView : public WizardView {
  public:
-  void SetVisible(std::string_view control, bool visible) override { controls_[std::string(control)].visible = visible; }
-  void SetEnabled(std::string_view control, bool enabled) override { controls_[std::string(control)].enabled = enabled; }
+  void SetVisible(std::string_view control, bool visible) override {
+    controls_[std::string(control)].visible = visible;
+  }
+  void SetEnabled(std::string_view control, bool enabled) override {
+    controls_[std::string(control)].enabled = enabled;
+  }
   void PlaceAt(std::string_view control, int left, int top, int, int) override {
     auto& c = controls_[std::string(control)];
     c.left = left;
@@ -32,19 +36,26 @@ class RecordingView : public WizardView {
   void SetText(std::string_view control, std::string_view text) override {
     controls_[std::string(control)].text = std::string(text);
   }
-  void SetTextColour(std::string_view control, Colour colour) override { controls_[std::string(control)].colour = colour; }
+  void SetTextColour(std::string_view control, Colour colour) override {
+    controls_[std::string(control)].colour = colour;
+  }
   void SetBackground(std::string_view control, Colour colour) override {
     controls_[std::string(control)].background = colour;
   }
-  void SetChecked(std::string_view control, bool checked) override { controls_[std::string(control)].checked = checked; }
+  void SetChecked(std::string_view control, bool checked) override {
+    controls_[std::string(control)].checked = checked;
+  }
   void SelectAllText(std::string_view control) override { selected.emplace_back(control); }
   void SetProgressMax(std::int64_t maximum) override { progressMax = maximum; }
   void SetProgress(std::int64_t position) override { progress = position; }
   void Repaint() override { ++repaints; }
-  void ListReset(std::string_view list, const std::vector<ListRow>& rows) override { lists[std::string(list)] = rows; }
+  void ListReset(std::string_view list, const std::vector<ListRow>& rows) override {
+    lists[std::string(list)] = rows;
+  }
   void ListRowChanged(std::string_view list, int index, const ListRow& row) override {
     auto& rows = lists[std::string(list)];
-    if (index >= 0 && static_cast<std::size_t>(index) < rows.size()) rows[static_cast<std::size_t>(index)] = row;
+    if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
+      rows[static_cast<std::size_t>(index)] = row;
   }
   void ListScrollTo(std::string_view, int index) override { scrolledTo = index; }
   void LogLineAdded(std::string_view line) override { log.emplace_back(line); }
@@ -87,7 +98,8 @@ class RecordingView : public WizardView {
   std::map<std::string, std::vector<ListRow>> lists;
   std::map<std::string, bool> timers;
   std::int64_t progressMax = 0, progress = 0;
-  int repaints = 0, licenceShown = 0, privacyShown = 0, updateNoticeShown = 0, taskbarHidden = 0, pendingEvents = 0;
+  int repaints = 0, licenceShown = 0, privacyShown = 0, updateNoticeShown = 0, taskbarHidden = 0,
+      pendingEvents = 0;
   int scrolledTo = -1;
   bool closed = false;
 

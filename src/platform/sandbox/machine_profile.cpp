@@ -93,7 +93,8 @@ bool MachineProfile::Save(const std::filesystem::path& file) const {
     if (!adapters) {
       out << "host";
     } else {
-      for (std::size_t i = 0; i < adapters->size(); ++i) out << (i ? "," : "") << AdapterAddressText((*adapters)[i]);
+      for (std::size_t i = 0; i < adapters->size(); ++i)
+        out << (i ? "," : "") << AdapterAddressText((*adapters)[i]);
     }
     out << "\n";
     out << "admin=" << (admin ? 1 : 0) << "\n";

@@ -13,8 +13,8 @@ namespace vq::sandbox {
 struct MachineProfile {
   std::string userName = "User";
   int ansiCodePage = 1250;
-  std::uint32_t volumeSerial = 0;          // of C:
-  std::optional<std::string> diskSerial;   // "none" in the file when missing
+  std::uint32_t volumeSerial = 0;                       // of C:
+  std::optional<std::string> diskSerial;                // "none" in the file when missing
   std::optional<std::vector<AdapterAddress>> adapters;  // "host" in the file when unset
   bool admin = true;
 

@@ -53,7 +53,8 @@ std::optional<std::pair<RegRoot, std::string>> SplitFullKey(std::string_view ful
   const auto sep = t.find('\\');
   const auto root = RegRootFromName(t.substr(0, sep));
   if (!root) return std::nullopt;
-  return std::make_pair(*root, sep == std::string_view::npos ? std::string() : std::string(t.substr(sep + 1)));
+  return std::make_pair(*root,
+                        sep == std::string_view::npos ? std::string() : std::string(t.substr(sep + 1)));
 }
 
 // Reads a quoted text at s[i] (which is '"'); advances i past the closing quote.
@@ -124,7 +125,8 @@ std::optional<std::string> ImportRegistry(Machine& machine, std::string_view tex
     if (line[0] == '[') {
       if (line.back() != ']') return where + "unclosed key";
       const bool remove = line.size() > 1 && line[1] == '-';
-      const auto key = SplitFullKey(std::string_view(line).substr(remove ? 2 : 1, line.size() - (remove ? 3 : 2)));
+      const auto key =
+          SplitFullKey(std::string_view(line).substr(remove ? 2 : 1, line.size() - (remove ? 3 : 2)));
       if (!key) return where + "unknown root key";
       if (remove) {
         if (!key->second.empty()) machine.DeleteKey(key->first, key->second);
@@ -165,13 +167,15 @@ std::optional<std::string> ImportRegistry(Machine& machine, std::string_view tex
       } catch (const std::exception&) {
         return where + "bad dword";
       }
-      ok = machine.WriteInteger(current->first, current->second, name, static_cast<std::int64_t>(v & 0xFFFFFFFFul));
+      ok = machine.WriteInteger(current->first, current->second, name,
+                                static_cast<std::int64_t>(v & 0xFFFFFFFFul));
     } else if (data.rfind("hex(b):", 0) == 0) {
       const auto bytes = SplitText(data.substr(7), ',');
       if (bytes.size() != 8) return where + "bad qword";
       std::uint64_t v = 0;
       try {
-        for (int b = 7; b >= 0; --b) v = (v << 8) | (std::stoul(std::string(TrimText(bytes[b])), nullptr, 16) & 0xFF);
+        for (int b = 7; b >= 0; --b)
+          v = (v << 8) | (std::stoul(std::string(TrimText(bytes[b])), nullptr, 16) & 0xFF);
       } catch (const std::exception&) {
         return where + "bad qword";
       }

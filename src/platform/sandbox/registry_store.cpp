@@ -172,7 +172,12 @@ bool RegistryStore::WriteValue(Hive hive, std::string_view key, const RegValue& 
   if (upd.Step() != SQLITE_DONE) return false;
   if (sqlite3_changes(db_) == 0) {
     Statement ins(db_, "INSERT INTO reg_values(key, name, fold, kind, text, num) VALUES(?,?,?,?,?,?)");
-    ins.Bind(1, *id).Bind(2, value.name).Bind(3, fold).Bind(4, kind).Bind(5, value.text).Bind(6, value.number);
+    ins.Bind(1, *id)
+        .Bind(2, value.name)
+        .Bind(3, fold)
+        .Bind(4, kind)
+        .Bind(5, value.text)
+        .Bind(6, value.number);
     if (ins.Step() != SQLITE_DONE) return false;
   }
   return tx.Commit();
@@ -194,14 +199,16 @@ bool RegistryStore::DeleteKey(Hive hive, std::string_view key) {
   if (!tx.ok()) return false;
   const auto id = FindKey(hive, key);
   if (!id) return false;
-  Statement vals(db_,
-                 "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id)"
-                 " DELETE FROM reg_values WHERE key IN (SELECT id FROM sub)");
+  Statement vals(
+      db_,
+      "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id)"
+      " DELETE FROM reg_values WHERE key IN (SELECT id FROM sub)");
   vals.Bind(1, *id);
   if (vals.Step() != SQLITE_DONE) return false;
-  Statement keys(db_,
-                 "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id)"
-                 " DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub)");
+  Statement keys(
+      db_,
+      "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id)"
+      " DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub)");
   keys.Bind(1, *id);
   if (keys.Step() != SQLITE_DONE) return false;
   return tx.Commit();

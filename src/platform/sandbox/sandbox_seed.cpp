@@ -45,7 +45,8 @@ International HostInternational() {
     if (base == k.posix) return k.values;
   if (base.size() < 5 || base[2] != '_') return kKnown[1].values;  // C / POSIX: as an en-US Windows
 
-  International out{base.substr(0, 2) + "-" + base.substr(3), base.substr(3), "", "yyyy-MM-dd", "HH:mm:ss", "."};
+  International out{
+      base.substr(0, 2) + "-" + base.substr(3), base.substr(3), "", "yyyy-MM-dd", "HH:mm:ss", "."};
   if (locale_t loc = newlocale(LC_ALL_MASK, lang.c_str(), static_cast<locale_t>(0))) {
     std::string currency = nl_langinfo_l(CRNCYSTR, loc);
     if (!currency.empty() && (currency[0] == '-' || currency[0] == '+' || currency[0] == '.'))
@@ -72,7 +73,8 @@ void SandboxMachine::Seed() {
   const std::string appData = profileDir + "\\AppData\\Roaming";
   const std::string commonAppData = "C:\\ProgramData";
 
-  str(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "C:\\Program Files");
+  str(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+      "C:\\Program Files");
   const char* shellFolders = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
   const std::vector<std::pair<std::string, std::string>> common = {
       {"Common AppData", commonAppData},
@@ -91,7 +93,8 @@ void SandboxMachine::Seed() {
       {"Programs", appData + "\\Microsoft\\Windows\\Start Menu\\Programs"},
       {"Startup", appData + "\\Microsoft\\Windows\\Start Menu\\Programs\\Startup"},
   };
-  std::vector<std::string> folders = {"C:\\Program Files", "C:\\Windows\\System32", profileDir + "\\AppData\\Local\\Temp",
+  std::vector<std::string> folders = {"C:\\Program Files", "C:\\Windows\\System32",
+                                      profileDir + "\\AppData\\Local\\Temp",
                                       commonAppData + "\\Microsoft\\Internet Explorer\\Quick Launch",
                                       appData + "\\Microsoft\\Internet Explorer\\Quick Launch"};
   for (const auto& [name, path] : common) {
@@ -99,8 +102,8 @@ void SandboxMachine::Seed() {
     folders.push_back(path);
   }
   for (const auto& [name, path] : personal) {
-    str(Hive::CurrentUser, std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"), name,
-        path);
+    str(Hive::CurrentUser,
+        std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"), name, path);
     folders.push_back(path);
   }
 
@@ -117,7 +120,8 @@ void SandboxMachine::Seed() {
   proxyOff.name = "ProxyEnable";
   proxyOff.kind = RegKind::Integer;
   proxyOff.number = 0;
-  reg.WriteValue(Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", proxyOff);
+  reg.WriteValue(Hive::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                 proxyOff);
   reg.CreateKey(Hive::LocalMachine, "SOFTWARE\\Classes");
   reg.CreateKey(Hive::LocalMachine, "SYSTEM\\CurrentControlSet\\Services");
   reg.CreateKey(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run");

@@ -45,7 +45,8 @@ std::u16string ToUtf16(std::string_view utf8) {
     std::uint32_t cp = c;
     std::size_t len = 1;
     if (c >= 0xF0 && i + 3 < utf8.size()) {
-      cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) | (utf8[i + 3] & 0x3Fu);
+      cp = ((c & 0x07u) << 18) | ((utf8[i + 1] & 0x3Fu) << 12) | ((utf8[i + 2] & 0x3Fu) << 6) |
+           (utf8[i + 3] & 0x3Fu);
       len = 4;
     } else if (c >= 0xE0 && i + 2 < utf8.size()) {
       cp = ((c & 0x0Fu) << 12) | ((utf8[i + 1] & 0x3Fu) << 6) | (utf8[i + 2] & 0x3Fu);
@@ -167,8 +168,7 @@ ShellLinkFields ParseShellLink(const std::vector<std::uint8_t>& in) {
   if (flags & kHasLinkInfo) {
     const std::uint32_t size = Get32(in, at);
     const std::uint32_t headerSize = Get32(in, at + 4);
-    if (headerSize >= 0x24)
-      f.targetPath = FromUtf16(ReadUtf16z(in, at + Get32(in, at + 28)));
+    if (headerSize >= 0x24) f.targetPath = FromUtf16(ReadUtf16z(in, at + Get32(in, at + 28)));
     at += size;
   }
   const bool unicode = flags & kIsUnicode;
@@ -176,7 +176,8 @@ ShellLinkFields ParseShellLink(const std::vector<std::uint8_t>& in) {
     const std::uint16_t count = Get16(in, at);
     at += 2;
     std::u16string s;
-    for (std::uint16_t i = 0; i < count; ++i) s.push_back(unicode ? Get16(in, at + std::size_t{2} * i) : in[at + i]);
+    for (std::uint16_t i = 0; i < count; ++i)
+      s.push_back(unicode ? Get16(in, at + std::size_t{2} * i) : in[at + i]);
     at += unicode ? 2u * count : count;
     if (into) *into = FromUtf16(s);
   };
@@ -187,4 +188,3 @@ ShellLinkFields ParseShellLink(const std::vector<std::uint8_t>& in) {
 }
 
 }  // namespace vq::sandbox
-

@@ -9,8 +9,8 @@
 namespace vq::sandbox {
 
 struct ShellLinkData {
-  std::string targetPath;    // Windows path, UTF-8
-  std::string workingDir;    // Windows path, UTF-8; empty = none
+  std::string targetPath;  // Windows path, UTF-8
+  std::string workingDir;  // Windows path, UTF-8; empty = none
   std::uint32_t volumeSerial = 0;
   std::uint32_t targetAttributes = 0x20;  // FILE_ATTRIBUTE_ARCHIVE
   std::uint32_t targetSize = 0;

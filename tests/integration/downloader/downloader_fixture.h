@@ -4,8 +4,6 @@
 // ended when a test ends, however it ends.
 #include <gtest/gtest.h>
 
-#include "run_log_lines.h"
-
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +12,7 @@
 #include "net/cookie_store.h"
 #include "net/service_session.h"
 #include "recording_ui.h"
+#include "run_log_lines.h"
 #include "standin_fixture.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"

@@ -67,7 +67,8 @@ class InstallationRun : public ::testing::Test {
   }
 
   std::string Query(const std::string& sql) {
-    SqlConnection store = SqlConnection::Open(machine_->HostPath(std::string(kData) + "Settings\\settings.db"));
+    SqlConnection store =
+        SqlConnection::Open(machine_->HostPath(std::string(kData) + "Settings\\settings.db"));
     SqlStatement s(store, sql);
     std::string out;
     while (s.Step()) {
@@ -222,8 +223,10 @@ TEST_F(InstallationRun, RefusedRegistrationShowsTheFailurePage) {
 TEST_F(InstallationRun, CatalogueFailureEndsOnTheRedFinishLine) {
   service_->SetFaults("catalogue fail 4\n");
   Wizard& w = ToGroupPage();
-  EXPECT_NE(std::find(view_.messageIds.begin(), view_.messageIds.end(), "catalogue-failed"), view_.messageIds.end());
-  EXPECT_NE(view_.messages.back().find("Visit 127.0.0.1, download"), std::string::npos) << view_.messages.back();
+  EXPECT_NE(std::find(view_.messageIds.begin(), view_.messageIds.end(), "catalogue-failed"),
+            view_.messageIds.end());
+  EXPECT_NE(view_.messages.back().find("Visit 127.0.0.1, download"), std::string::npos)
+      << view_.messages.back();
   EXPECT_TRUE(w.Control("Dalej3").visible);
   EXPECT_EQ(w.Outcome(), InstallOutcome::Running);  // the group page still comes
   w.Dalej3Click();

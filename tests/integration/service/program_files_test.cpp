@@ -34,8 +34,8 @@ TEST_F(ProgramFiles, ListThenFetchThenRestoreFromTheKeptArchives) {
 
   std::vector<std::string> plan;
   EXPECT_TRUE(SyncProgramFiles(Context(), Store(), folders_, false, plan));
-  EXPECT_EQ(plan, (std::vector<std::string>{"vantiqo.zip", "UpdGUI.zip", "Licencja.zip", "dane.zip", "dane.zip",
-                                            "update.zip"}));
+  EXPECT_EQ(plan, (std::vector<std::string>{"vantiqo.zip", "UpdGUI.zip", "Licencja.zip", "dane.zip",
+                                            "dane.zip", "update.zip"}));
   EXPECT_TRUE(Requests("file").empty());  // listing downloads nothing
 
   for (const auto& name : plan) ui_.AppendDownloadRow(name, name, "waiting...");
@@ -49,7 +49,8 @@ TEST_F(ProgramFiles, ListThenFetchThenRestoreFromTheKeptArchives) {
   EXPECT_FALSE(Exists(data + "vantiqo.zip"));  // working copies are gone
   const auto keptVantiqo = Query("SELECT Wersja FROM FileVer WHERE Nazwa = 'vantiqo.exe'");
   EXPECT_TRUE(Exists(folders_.DownloadFolder() + keptVantiqo.substr(0, keptVantiqo.size() - 1)));
-  EXPECT_EQ(Query("SELECT Plik FROM Pobrane ORDER BY Plik"), "Licencja.zip\nUpdGUI.zip\ndane.zip\nupdate.zip\nvantiqo.zip\n");
+  EXPECT_EQ(Query("SELECT Plik FROM Pobrane ORDER BY Plik"),
+            "Licencja.zip\nUpdGUI.zip\ndane.zip\nupdate.zip\nvantiqo.zip\n");
   // Every archive's first row ends with the tick; the second "dane.zip" row is
   // never needed, since the first download brought both of its files.
   const auto rows = ui_.Rows();
@@ -100,15 +101,17 @@ TEST_F(ProgramFiles, AnUpdaterWhoseFileDoesNotMatchItsDigestIsNotStarted) {
   EXPECT_TRUE(Exists(folders_.installFolder + "update.exe"));
   EXPECT_EQ(LaunchLog().find("install.exe"), std::string::npos);
   const auto log = ui_.LogLines();
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                          [](const std::string& l) { return l.rfind("Nie uruchamiam install.exe", 0) == 0; }));
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.rfind("Nie uruchamiam install.exe", 0) == 0;
+  }));
 }
 
 TEST_F(ProgramFiles, FailedDownloadsMarkTheRowFailedAfterFourAttempts) {
   ASSERT_TRUE(FetchFileList(Context(), Store()));
   ui_.AppendDownloadRow("vantiqo.zip", "vantiqo.zip", "waiting...");
   service_->SetFaults("file fail 4\n");
-  EXPECT_FALSE(DownloadProgramFile(Context(), Store(), folders_, folders_.installFolder + "\\", "vantiqo.zip"));
+  EXPECT_FALSE(
+      DownloadProgramFile(Context(), Store(), folders_, folders_.installFolder + "\\", "vantiqo.zip"));
   EXPECT_EQ(Requests("file").size(), 4u);
   EXPECT_EQ(ui_.Rows()[0].picture, 2);
   EXPECT_EQ(Query("SELECT count(*) FROM Pobrane"), "0\n");

@@ -11,7 +11,8 @@ class Registration : public ServiceFixture {
  protected:
   void WriteStore() {
     CreateRegistrationStore(
-        *machine_, MachineRegistrationInput(*machine_, "jan@example.com", "", "C:\\ProgramData\\vantiqo\\Data\\", {}),
+        *machine_,
+        MachineRegistrationInput(*machine_, "jan@example.com", "", "C:\\ProgramData\\vantiqo\\Data\\", {}),
         settings_.regStorePassword);
   }
   std::string Hklm(const std::string& name) {
@@ -54,7 +55,8 @@ TEST_F(Registration, TheServiceDeciphersEveryFieldAndReadsTheStore) {
   // The service's cookie goes back with every later request of the session.
   NET_PobierzForm(*session_, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ui_);
   ASSERT_EQ(Requests("catalogue").size(), 1u);
-  EXPECT_NE(Requests("catalogue")[0].find(R"("cookies":{"VQSESSION")"), std::string::npos) << Requests("catalogue")[0];
+  EXPECT_NE(Requests("catalogue")[0].find(R"("cookies":{"VQSESSION")"), std::string::npos)
+      << Requests("catalogue")[0];
 }
 
 TEST_F(Registration, ProxySettingsAreKeptWithTheRegistration) {
@@ -76,10 +78,8 @@ TEST_F(Registration, OutcomesOfFaults) {
     std::size_t requests;
     bool valuesWritten;
   } cases[] = {
-      {"register refuse 1\n", false, 1, false},
-      {"register no-cookie 1\n", false, 1, true},
-      {"register fail 4\n", false, 4, false},
-      {"register wrong-digest 2\n", true, 3, true},
+      {"register refuse 1\n", false, 1, false},     {"register no-cookie 1\n", false, 1, true},
+      {"register fail 4\n", false, 4, false},       {"register wrong-digest 2\n", true, 3, true},
       {"register short-digest 1\n", true, 1, true},
   };
   WriteStore();

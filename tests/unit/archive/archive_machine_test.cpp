@@ -5,7 +5,6 @@
 
 #include "archive/archive.h"
 #include "claimed_size_zip.h"
-#include "archive/archive.h"
 #include "temp_machine.h"
 
 namespace vq {

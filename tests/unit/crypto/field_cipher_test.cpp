@@ -12,7 +12,8 @@ namespace {
 
 std::string FromHex(const std::string& hex) {
   std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -34,8 +35,7 @@ TEST(EncryptBY, MatchesTheAes128CbcStandardVector) {
   // NIST SP 800-38A, F.2.1 CBC-AES128.Encrypt, first two blocks.
   CipherConfig cfg{"", FromHex("000102030405060708090a0b0c0d0e0f"), 1252};
   const std::string key = Text1252("2b7e151628aed2a6abf7158809cf4f3c");
-  const std::string plain =
-      Text1252("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
+  const std::string plain = Text1252("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51");
   // Base64 of 7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2.
   EXPECT_EQ(EncryptBY(plain, key, cfg), "dkmrrIEZskbO6Y6bEukZfVCGy5tQchnuldsROpF2eLI=");
   EXPECT_EQ(DecryptBY("dkmrrIEZskbO6Y6bEukZfVCGy5tQchnuldsROpF2eLI=", key, cfg), plain);
@@ -43,7 +43,8 @@ TEST(EncryptBY, MatchesTheAes128CbcStandardVector) {
 
 TEST(EncryptBY, KeyOf32CharactersUsesOnlyTheFirst16) {
   const std::string first16 = "0123456789abcdef";
-  EXPECT_EQ(EncryptBY("secret", first16 + "ZYXWVUTSRQPONMLK", kDefault), EncryptBY("secret", first16, kDefault));
+  EXPECT_EQ(EncryptBY("secret", first16 + "ZYXWVUTSRQPONMLK", kDefault),
+            EncryptBY("secret", first16, kDefault));
   EXPECT_NE(EncryptBY("secret", first16, kDefault), EncryptBY("secret", "0123456789abcdeX", kDefault));
 }
 
@@ -72,8 +73,9 @@ TEST(Encrypt, EmptyTextIsOneBlockOfZeroBytes) {
 }
 
 TEST(Decrypt, InvertsEncrypt) {
-  for (const std::string& t : std::vector<std::string>{"", "a", "jan.kowalski@example.com", "0123456789abcdef", "Zażółć gęślą jaźń",
-                              std::string(48, 'z')}) {
+  for (const std::string& t :
+       std::vector<std::string>{"", "a", "jan.kowalski@example.com", "0123456789abcdef", "Zażółć gęślą jaźń",
+                                std::string(48, 'z')}) {
     EXPECT_EQ(Decrypt(Encrypt(t, kDefault), kDefault), t);
   }
 }

@@ -1,6 +1,6 @@
 #include "install/controls.h"
-#include "service/registration.h"
 #include "platform/machine.h"
+#include "service/registration.h"
 #include "wizard_fixture.h"
 
 namespace vq::test {
@@ -87,8 +87,8 @@ TEST_F(WizardPages, SprawdzMailChecksInOrder) {
       {"", "", "email-invalid", true},
       {"@example.com", "@example.com", "email-invalid", true},
       {"jan.kowalski@example", "jan.kowalski@example", "email-invalid", true},
-      {"jan@a.b", "jan@a.b", "email-invalid", true},          // domain of three characters
-      {"jan@ab.c", "jan@ab.c", "email-invalid", false},       // top level of one letter
+      {"jan@a.b", "jan@a.b", "email-invalid", true},             // domain of three characters
+      {"jan@ab.c", "jan@ab.c", "email-invalid", false},          // top level of one letter
       {"jan@ex.abcde", "jan@ex.abcde", "email-invalid", false},  // five letters
       {"jan@ex@ample.com", "jan@ex@ample.com", "email-invalid", true},
       {"jan@ab.cd", "jan@ab.cd", "", false},

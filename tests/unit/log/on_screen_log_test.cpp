@@ -20,7 +20,9 @@ TEST(OnScreenLog, StartsWithTheWindowLinesAndSavesAnsiWithCrLf) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_EQ(s.str(), "Instalacja Zelvaro PRO\r\n\r\nZak\xB3" "adam katalog\r\n");
+  EXPECT_EQ(s.str(),
+            "Instalacja Zelvaro PRO\r\n\r\nZak\xB3"
+            "adam katalog\r\n");
   EXPECT_FALSE(log.SaveAnsi(std::filesystem::path("/nonexistent-dir/x.log"), 1250));
 }
 

@@ -53,7 +53,8 @@ TEST_F(RunLogFile, SectionsIndentTheLinesBetweenThem) {
   EXPECT_EQ(Content(), prefix + "\t<P>Thread 172032\r\n" + prefix + "\t\t<P>Wczytaj_Grupy\r\n" + prefix +
                            "\t\t</P>Wczytaj_Grupy 15ms\r\n" + prefix + "\t\t<P>PobierzLstInw\r\n" + prefix +
                            "\t\t\tCount of IndeksOfLst: 0\r\n" + prefix +
-                           "\t\t\t<P>Pobierz Dane New: Akcje NewZIP : -1\r\n" + prefix + "\t\t\t\t<P>GetZIPIdx\r\n");
+                           "\t\t\t<P>Pobierz Dane New: Akcje NewZIP : -1\r\n" + prefix +
+                           "\t\t\t\t<P>GetZIPIdx\r\n");
 }
 
 TEST_F(RunLogFile, SwitchesOffWriteOnlyAlwaysFailures) {
@@ -72,8 +73,9 @@ TEST_F(RunLogFile, SectionLogAloneWritesSectionsButNotDetails) {
   log.Detail("hidden");
   log.Failure(12, "x");
   log.Section("</P>GetZIPIdx 3ms");
-  EXPECT_EQ(Content(), "2019-12-31 10:11:12 \t<P>GetZIPIdx\r\n2019-12-31 10:11:12 \t\tEXCEPT Line 0012: x\r\n"
-                       "2019-12-31 10:11:12 \t</P>GetZIPIdx 3ms\r\n");
+  EXPECT_EQ(Content(),
+            "2019-12-31 10:11:12 \t<P>GetZIPIdx\r\n2019-12-31 10:11:12 \t\tEXCEPT Line 0012: x\r\n"
+            "2019-12-31 10:11:12 \t</P>GetZIPIdx 3ms\r\n");
 }
 
 TEST_F(RunLogFile, DepthNeverDropsBelowZero) {
@@ -86,7 +88,9 @@ TEST_F(RunLogFile, DepthNeverDropsBelowZero) {
 TEST_F(RunLogFile, PolishTextIsWrittenInTheAnsiCodePage) {
   RunLog log = Make(true, true);
   log.WriteLogLine("Nie pobrałem danych");
-  EXPECT_EQ(Content(), "2019-12-31 10:11:12 \tNie pobra\xB3" "em danych\r\n");
+  EXPECT_EQ(Content(),
+            "2019-12-31 10:11:12 \tNie pobra\xB3"
+            "em danych\r\n");
 }
 
 TEST_F(RunLogFile, WritesAreHandedToTheUiThread) {

@@ -13,9 +13,7 @@ namespace {
 
 class TimedSectionLog : public ::testing::Test {
  protected:
-  TimedSectionLog() {
-    RunLog::ResetSectionDepthForTesting();
-  }
+  TimedSectionLog() { RunLog::ResetSectionDepthForTesting(); }
   ~TimedSectionLog() override { RunLog::ResetSectionDepthForTesting(); }
 
   RunLog Make(bool sections) {

@@ -31,8 +31,7 @@ TEST(CheckAnswerDigest, Cases) {
       {"wrong digest", Envelope(body, MD5Hex("other")), false},
       {"empty", "", false},
       {"no CR at all", md5 + "\n" + body.substr(0, 4), false},
-      {"text after <END> ignored",
-       std::string(CutAtEnd(Envelope(body, md5) + "<END>junk<END>")), true},
+      {"text after <END> ignored", std::string(CutAtEnd(Envelope(body, md5) + "<END>junk<END>")), true},
       {"no <END>", std::string(CutAtEnd(Envelope(body, md5))), false},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckAnswerDigest(c.text), c.ok) << c.name;

@@ -13,7 +13,8 @@ constexpr const char* kApp = "SOFTWARE\\Ostrel\\vantiqo\\";
 TEST(Registry, KeysAndValueNamesIgnoreCase) {
   test::TempMachine m;
   ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, kApp, "Katalog", "D:\\Apps\\vantiqo\\"));
-  EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, "\\software\\OSTREL\\Vantiqo", "KATALOG"), "D:\\Apps\\vantiqo\\");
+  EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, "\\software\\OSTREL\\Vantiqo", "KATALOG"),
+            "D:\\Apps\\vantiqo\\");
   ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, "software\\ostrel\\VANTIQO", "katalog", "E:\\"));
   const auto values = m->Values(RegRoot::LocalMachine, kApp);
   ASSERT_EQ(values.size(), 1u);
@@ -41,8 +42,9 @@ TEST(Registry, WritesUnderTheMachineNeedAdministratorRights) {
   EXPECT_TRUE(m->WriteString(RegRoot::CurrentUser, kApp, "Tour", ""));
   EXPECT_EQ(m->ReadString(RegRoot::CurrentUser, kApp, "Tour"), "");
   // Reading stays possible.
-  EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"),
-            "C:\\Program Files");
+  EXPECT_EQ(
+      m->ReadString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"),
+      "C:\\Program Files");
 }
 
 TEST(Registry, DeletesKeyTreesValuesAndKeepsWriteOrder) {
@@ -80,11 +82,13 @@ TEST(Registry, SeedsTheValuesOfAFreshMachine) {
     EXPECT_TRUE(m->FolderExists(*v)) << *v;
   }
   EXPECT_TRUE(m->FolderExists("C:\\ProgramData\\Microsoft\\Internet Explorer\\Quick Launch"));
-  EXPECT_TRUE(m->FolderExists("C:\\Users\\Tester\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch"));
+  EXPECT_TRUE(
+      m->FolderExists("C:\\Users\\Tester\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch"));
   for (const char* name : {"LocaleName", "sCountry", "sCurrency", "sShortDate", "sTimeFormat", "sDecimal"})
-    EXPECT_TRUE(m->ReadString(RegRoot::CurrentUser, "Control Panel\\International", name).has_value()) << name;
-  EXPECT_EQ(m->ReadInteger(RegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
-                           "ProxyEnable"),
+    EXPECT_TRUE(m->ReadString(RegRoot::CurrentUser, "Control Panel\\International", name).has_value())
+        << name;
+  EXPECT_EQ(m->ReadInteger(RegRoot::CurrentUser,
+                           "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", "ProxyEnable"),
             0);
   EXPECT_TRUE(m->FolderExists(m->TempPath()));
   EXPECT_EQ(m->TempPath(), "C:\\Users\\Tester\\AppData\\Local\\Temp\\");
@@ -128,11 +132,13 @@ TEST(Registry, TwoConnectionsAndThreadsShareOneRegistry) {
     threads.emplace_back([&, t] {
       Machine& target = t % 2 ? static_cast<Machine&>(other) : m.get();
       for (int i = 0; i < 25; ++i)
-        target.WriteInteger(RegRoot::CurrentUser, "Software\\T" + std::to_string(t), "v" + std::to_string(i), i);
+        target.WriteInteger(RegRoot::CurrentUser, "Software\\T" + std::to_string(t), "v" + std::to_string(i),
+                            i);
     });
   }
   for (auto& th : threads) th.join();
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(m->Values(RegRoot::CurrentUser, "Software\\T" + std::to_string(t)).size(), 25u);
+  for (int t = 0; t < 4; ++t)
+    EXPECT_EQ(m->Values(RegRoot::CurrentUser, "Software\\T" + std::to_string(t)).size(), 25u);
 }
 
 TEST(RegeditText, ExportListsEveryKeyAndImportReadsItBack) {
@@ -167,9 +173,11 @@ TEST(RegeditText, ExportListsEveryKeyAndImportReadsItBack) {
   EXPECT_NE(all->find("[HKEY_CLASSES_ROOT\\.zvi]\n@=\"vantiqo_Portfolio\"\n"), std::string::npos);
 
   // Deleting forms, and a broken file.
-  ASSERT_EQ(ImportRegistry(m.get(), "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\vantiqo]\n"
-                                    "\"N\"=-\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\vantiqo\\Empty]\n"),
-            std::nullopt);
+  ASSERT_EQ(
+      ImportRegistry(m.get(),
+                     "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\vantiqo]\n"
+                     "\"N\"=-\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\vantiqo\\Empty]\n"),
+      std::nullopt);
   EXPECT_FALSE(m->ReadValue(RegRoot::LocalMachine, kApp, "N").has_value());
   EXPECT_FALSE(m->KeyExists(RegRoot::LocalMachine, "SOFTWARE\\Ostrel\\vantiqo\\Empty"));
   EXPECT_TRUE(ImportRegistry(m.get(), "hello").has_value());

@@ -1,6 +1,5 @@
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -35,8 +34,9 @@ TEST(Programs, StartedProgramShowsItsWindowsAndClosesOnRequest) {
   EXPECT_TRUE(m->Windows().empty());
   const auto lines = LaunchLines(m.get());
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].substr(0, lines[0].rfind('\t')),
-            "open\tC:\\Program Files\\Ostrel\\vantiqo\\UpdGUI.exe\t SLEEP_OFF\tC:\\Program Files\\Ostrel\\vantiqo");
+  EXPECT_EQ(
+      lines[0].substr(0, lines[0].rfind('\t')),
+      "open\tC:\\Program Files\\Ostrel\\vantiqo\\UpdGUI.exe\t SLEEP_OFF\tC:\\Program Files\\Ostrel\\vantiqo");
 }
 
 TEST(Programs, CommandLineInstallsTheServiceWhichStartsAndStops) {

@@ -36,7 +36,8 @@ TEST(ShellLink, LnkinfoReadsTargetAndWorkingDirectory) {
   EXPECT_NE(info.find(": D:\\Apps\\vantiqo\\\n"), std::string::npos) << info;
 
   std::ifstream in(host, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   const auto fields = sandbox::ParseShellLink(bytes);
   EXPECT_EQ(fields.targetPath, "D:\\Apps\\vantiqo\\vantiqo.exe");
   EXPECT_EQ(fields.workingDir, "D:\\Apps\\vantiqo\\");
@@ -44,7 +45,8 @@ TEST(ShellLink, LnkinfoReadsTargetAndWorkingDirectory) {
 
 TEST(ShellLink, NonAsciiTargetsKeepTheirLetters) {
   test::TempMachine m;
-  ASSERT_TRUE(m->CreateShellLink("C:\\Users\\Public\\Desktop\\z.lnk", "C:\\Zażółć\\vantiqo.exe", "C:\\Zażółć\\"));
+  ASSERT_TRUE(
+      m->CreateShellLink("C:\\Users\\Public\\Desktop\\z.lnk", "C:\\Zażółć\\vantiqo.exe", "C:\\Zażółć\\"));
   const std::string info = RunLnkinfo(m->HostPath("C:\\Users\\Public\\Desktop\\z.lnk"));
   EXPECT_NE(info.find("C:\\Zażółć\\vantiqo.exe"), std::string::npos) << info;
   EXPECT_FALSE(m->CreateShellLink("C:\\Missing\\z.lnk", "C:\\x.exe", "C:\\"));

@@ -20,10 +20,10 @@ TEST(Folders, CreatesTheTreeOnANewMachineWithItsLogLines) {
   EXPECT_EQ(f.data, "C:\\ProgramData\\vantiqo\\");
   EXPECT_EQ(f.backup, "C:\\ProgramData\\vantiqo\\Backup\\");
   EXPECT_TRUE(ui.LogLines().empty());
-  for (const char* folder : {"C:\\Program Files\\Ostrel", "D:\\Apps\\vantiqo", "C:\\ProgramData\\vantiqo\\Log",
-                             "C:\\ProgramData\\vantiqo\\Backup", "C:\\ProgramData\\vantiqo\\Settings",
-                             "C:\\ProgramData\\vantiqo\\Temp", "C:\\ProgramData\\vantiqo\\Data",
-                             "C:\\ProgramData\\vantiqo\\Pobrane"})
+  for (const char* folder : {"C:\\Program Files\\Ostrel", "D:\\Apps\\vantiqo",
+                             "C:\\ProgramData\\vantiqo\\Log", "C:\\ProgramData\\vantiqo\\Backup",
+                             "C:\\ProgramData\\vantiqo\\Settings", "C:\\ProgramData\\vantiqo\\Temp",
+                             "C:\\ProgramData\\vantiqo\\Data", "C:\\ProgramData\\vantiqo\\Pobrane"})
     EXPECT_TRUE(m->FolderExists(folder)) << folder;
 
   // Again over the surviving installation and data folders.
@@ -50,11 +50,12 @@ TEST(Folders, MissingParentIsLoggedAndCompanyFolderFailureRaises) {
   ASSERT_FALSE(ui.LogLines().empty());
   EXPECT_EQ(ui.LogLines()[0], "Nie utworzyłem ! - D:\\No\\Such\\vantiqo\\");
 
-  ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
-                             "Q:\\Missing\\Programs"));
+  ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                             "ProgramFilesDir", "Q:\\Missing\\Programs"));
   EXPECT_EQ(GetProgramFilesDir(m.get()), "Q:\\Missing\\Programs");
   EXPECT_THROW(CreateFolders(m.get(), ui, choice), SystemIoError);
-  ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", ""));
+  ASSERT_TRUE(m->WriteString(RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                             "ProgramFilesDir", ""));
   EXPECT_EQ(GetProgramFilesDir(m.get()), "C:\\Program Files");
 }
 

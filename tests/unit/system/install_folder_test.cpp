@@ -29,9 +29,10 @@ TEST(InstallFolder, NormalAndRepairModes) {
     const std::string installer(70000, 'I');
     m.WriteFile("E:\\Downloads\\Vantiqo_Install.exe", installer);
 
-    EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Windows("E:\\Downloads\\Vantiqo_Install.exe"),
-                                     repair));
-    EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")), repair ? "old copy" : installer);
+    EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup,
+                                     SourceFile::Windows("E:\\Downloads\\Vantiqo_Install.exe"), repair));
+    EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")),
+              repair ? "old copy" : installer);
     for (const char* f : kProgramFiles)
       EXPECT_EQ(m->FileExists(std::string(kFolder) + f), repair && std::string(f) == "vantiqo.exe") << f;
     EXPECT_TRUE(m->FileExists(std::string(kFolder) + "settings.dll"));

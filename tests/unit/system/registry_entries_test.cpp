@@ -31,22 +31,26 @@ TEST(RegistryEntries, InstallationFolderOnAnotherDrive) {
   const std::string u = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo";
   std::vector<std::pair<std::string, std::string>> values;
   for (const auto& v : m->Values(RegRoot::LocalMachine, u)) values.emplace_back(v.name, v.text);
-  EXPECT_EQ(values, (std::vector<std::pair<std::string, std::string>>{
-                        {"DisplayName", "Vantiqo"},
-                        {"UninstallString", "C:\\ProgramData\\vantiqo\\Backup\\vantiqo_Install.exe UNINSTALL"},
-                        {"Publisher", "Ostrel"},
-                        {"DisplayVersion", "1.0"},
-                        {"URLInfoAbout", "www.vantiqo.example"},
-                        {"InstallLocation", "D:\\Apps\\vantiqo\\"},
-                        {"DisplayIcon", "D:\\Apps\\vantiqo\\Vantiqo.exe,0"}}));
-  EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, kRunKey, "AktZelvaro"), "D:\\Apps\\vantiqo\\UpdGUI.exe SLEEP");
+  EXPECT_EQ(values,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"DisplayName", "Vantiqo"},
+                {"UninstallString", "C:\\ProgramData\\vantiqo\\Backup\\vantiqo_Install.exe UNINSTALL"},
+                {"Publisher", "Ostrel"},
+                {"DisplayVersion", "1.0"},
+                {"URLInfoAbout", "www.vantiqo.example"},
+                {"InstallLocation", "D:\\Apps\\vantiqo\\"},
+                {"DisplayIcon", "D:\\Apps\\vantiqo\\Vantiqo.exe,0"}}));
+  EXPECT_EQ(m->ReadString(RegRoot::LocalMachine, kRunKey, "AktZelvaro"),
+            "D:\\Apps\\vantiqo\\UpdGUI.exe SLEEP");
   EXPECT_EQ(m->ReadString(RegRoot::ClassesRoot, ".zvi", ""), "vantiqo_Portfolio");
   EXPECT_EQ(m->ReadString(RegRoot::ClassesRoot, "vantiqo_Portfolio", ""), "vantiqo Portfolio");
-  EXPECT_EQ(m->ReadString(RegRoot::ClassesRoot, "vantiqo_Portfolio\\DefaultIcon", ""), "D:\\Apps\\vantiqo\\Vantiqo.exe,0");
+  EXPECT_EQ(m->ReadString(RegRoot::ClassesRoot, "vantiqo_Portfolio\\DefaultIcon", ""),
+            "D:\\Apps\\vantiqo\\Vantiqo.exe,0");
   EXPECT_TRUE(m->KeyExists(RegRoot::ClassesRoot, "vantiqo_Portfolio\\shell"));
   EXPECT_TRUE(m->Values(RegRoot::ClassesRoot, "vantiqo_Portfolio\\shell").empty());
   for (const char* verb : {"open", "play"})
-    EXPECT_EQ(m->ReadString(RegRoot::ClassesRoot, std::string("vantiqo_Portfolio\\shell\\") + verb + "\\command", ""),
+    EXPECT_EQ(m->ReadString(RegRoot::ClassesRoot,
+                            std::string("vantiqo_Portfolio\\shell\\") + verb + "\\command", ""),
               "D:\\Apps\\vantiqo\\Vantiqo.exe %1");
   EXPECT_EQ(m->ReadString(RegRoot::CurrentUser, kAppKey, "Tour"), "");  // written empty, not deleted
   EXPECT_EQ(m->BeepCount(), 0);
@@ -87,16 +91,22 @@ TEST(RegistryEntries, MachineToolExportsEveryKeyAndValue) {
            "Windows Registry Editor Version 5.00\n",
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo]\n"
            "\"DisplayName\"=\"Vantiqo\"\n"
-           "\"UninstallString\"=\"C:\\\\ProgramData\\\\vantiqo\\\\Backup\\\\vantiqo_Install.exe UNINSTALL\"\n",
+           "\"UninstallString\"=\"C:\\\\ProgramData\\\\vantiqo\\\\Backup\\\\vantiqo_Install.exe "
+           "UNINSTALL\"\n",
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run]\n"
            "\"AktZelvaro\"=\"D:\\\\Apps\\\\vantiqo\\\\UpdGUI.exe SLEEP\"\n",
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\vantiqo]\n\"Katalog\"=\"D:\\\\Apps\\\\vantiqo\\\\\"\n\"Wersja\"=\"74\"\n",
-           "[HKEY_CURRENT_USER\\Software\\Ostrel\\vantiqo]\n\"Katalog\"=\"C:\\\\ProgramData\\\\vantiqo\\\\\"\n\"Tour\"=\"\"\n",
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\vantiqo]\n\"Katalog\"=\"D:"
+           "\\\\Apps\\\\vantiqo\\\\\"\n\"Wersja\"=\"74\"\n",
+           "[HKEY_CURRENT_USER\\Software\\Ostrel\\vantiqo]\n\"Katalog\"=\"C:"
+           "\\\\ProgramData\\\\vantiqo\\\\\"\n\"Tour\"=\"\"\n",
            "[HKEY_CLASSES_ROOT\\.zvi]\n@=\"vantiqo_Portfolio\"\n",
            "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\shell]\n\n",
-           "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\shell\\open\\command]\n@=\"D:\\\\Apps\\\\vantiqo\\\\Vantiqo.exe %1\"\n",
-           "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\shell\\play\\command]\n@=\"D:\\\\Apps\\\\vantiqo\\\\Vantiqo.exe %1\"\n",
-           "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\DefaultIcon]\n@=\"D:\\\\Apps\\\\vantiqo\\\\Vantiqo.exe,0\"\n",
+           "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\shell\\open\\command]\n@=\"D:"
+           "\\\\Apps\\\\vantiqo\\\\Vantiqo.exe %1\"\n",
+           "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\shell\\play\\command]\n@=\"D:"
+           "\\\\Apps\\\\vantiqo\\\\Vantiqo.exe %1\"\n",
+           "[HKEY_CLASSES_ROOT\\vantiqo_Portfolio\\DefaultIcon]\n@=\"D:\\\\Apps\\\\vantiqo\\\\Vantiqo.exe,"
+           "0\"\n",
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\.zvi]\n",
            "\"Common Programs\"=\"C:\\\\ProgramData\\\\Microsoft\\\\Windows\\\\Start Menu\\\\Programs\"\n",
        })

@@ -13,7 +13,8 @@ namespace {
 
 const std::string kDesktop = "C:\\Users\\Public\\Desktop\\";
 const std::string kCommonQuick = "C:\\ProgramData\\Microsoft\\Internet Explorer\\Quick Launch\\";
-const std::string kUserQuick = "C:\\Users\\Tester\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch\\";
+const std::string kUserQuick =
+    "C:\\Users\\Tester\\AppData\\Roaming\\Microsoft\\Internet Explorer\\Quick Launch\\";
 const std::string kStart = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\";
 const std::string kPrograms = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\";
 
@@ -45,11 +46,17 @@ struct GatingCase {
 TEST(Shortcuts, CheckBoxesGateThePlaces) {
   const GatingCase cases[] = {
       {false, false, false, {}, false},
-      {false, false, true, {kStart + "vantiqo.lnk", kPrograms + "Data Updater.lnk", kPrograms + "vantiqo.lnk"}, true},
+      {false,
+       false,
+       true,
+       {kStart + "vantiqo.lnk", kPrograms + "Data Updater.lnk", kPrograms + "vantiqo.lnk"},
+       true},
       {false, true, false, {kCommonQuick + "vantiqo.lnk", kUserQuick + "vantiqo.lnk"}, false},
-      {true, true, true,
-       {kDesktop + "vantiqo.lnk", kCommonQuick + "vantiqo.lnk", kUserQuick + "vantiqo.lnk", kStart + "vantiqo.lnk",
-        kPrograms + "Data Updater.lnk", kPrograms + "vantiqo.lnk"},
+      {true,
+       true,
+       true,
+       {kDesktop + "vantiqo.lnk", kCommonQuick + "vantiqo.lnk", kUserQuick + "vantiqo.lnk",
+        kStart + "vantiqo.lnk", kPrograms + "Data Updater.lnk", kPrograms + "vantiqo.lnk"},
        true},
   };
   for (const auto& c : cases) {
@@ -83,7 +90,8 @@ TEST(Shortcuts, RemovalDeletesLinksOfEveryReleaseAndBothProgramFolders) {
   choice.installFolder = "C:\\Program Files\\Ostrel\\vantiqo\\";
   CreateShortcut(m.get(), choice, "UpdGUI.exe", "Data Updater", false);
   CreateShortcut(m.get(), choice, "vantiqo.exe", "vantiqo", true);
-  const std::string userPrograms = "C:\\Users\\Tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\";
+  const std::string userPrograms =
+      "C:\\Users\\Tester\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\vantiqo\\";
   ASSERT_TRUE(m->CreateFolder(userPrograms));
   m.WriteFile(userPrograms + "Unistall.lnk");
   m.WriteFile(userPrograms + "notes\\own file.txt");

@@ -1,8 +1,7 @@
 #include "system/uninstall.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -22,10 +21,12 @@ constexpr const char* kUserData = "C:\\Users\\Tester\\AppData\\Roaming\\vantiqo\
 // An installed machine: registry entries, shortcuts, files, running programs
 // and the registered updater service.
 void Install(test::TempMachine& m) {
-  for (const char* exe : {"vantiqo.exe", "UpdGUI.exe", "vqSVC.exe"}) m.InstallStandin(std::string(kFolder) + exe);
-  for (const char* f : {"brdata.brd", "am.ico", "Licence.txt", "library.dll"}) m.WriteFile(std::string(kFolder) + f);
-  for (const char* sub : {"Log\\run.log", "Data\\EUR1\\data.db", "Pobrane\\a.zip", "Temp\\t", "Settings\\settings.db",
-                          "Settings\\portfele.db", "Backup\\old.txt"})
+  for (const char* exe : {"vantiqo.exe", "UpdGUI.exe", "vqSVC.exe"})
+    m.InstallStandin(std::string(kFolder) + exe);
+  for (const char* f : {"brdata.brd", "am.ico", "Licence.txt", "library.dll"})
+    m.WriteFile(std::string(kFolder) + f);
+  for (const char* sub : {"Log\\run.log", "Data\\EUR1\\data.db", "Pobrane\\a.zip", "Temp\\t",
+                          "Settings\\settings.db", "Settings\\portfele.db", "Backup\\old.txt"})
     m.WriteFile(std::string(kData) + sub);
   m.InstallStandin(std::string(kData) + "Backup\\vantiqo_Install.exe");
   ASSERT_TRUE(m->SetAttributes(std::string(kData) + "Data\\EUR1\\data.db", kAttrReadOnly | kAttrHidden));
