@@ -288,6 +288,7 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
     for (unsigned t = 1; t < threads; ++t) extra.push_back(OpenArchive(archive));
     {
       std::vector<std::jthread> pool;
+      pool.reserve(extra.size());
       for (auto& z : extra) pool.emplace_back([&, za = z.get()] { work(za); });
       work(archiveZip.get());
     }
