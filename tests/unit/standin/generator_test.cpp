@@ -21,7 +21,7 @@ std::uint16_t U16(const std::string& b, std::size_t at) {
                                                                             << 8);
 }
 
-std::uintmax_t FolderBytes(const fs::path& dir) {
+[[maybe_unused]] std::uintmax_t FolderBytes(const fs::path& dir) {
   std::uintmax_t total = 0;
   for (const auto& e : fs::recursive_directory_iterator(dir))
     if (e.is_regular_file()) total += e.file_size();
