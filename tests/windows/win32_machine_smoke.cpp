@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/case_fold.h"
+#include "platform/win32/ata_identify.h"
 #include "platform/win32/win32_machine.h"
 
 namespace {
@@ -222,6 +223,7 @@ void Files(Win32Machine& m) {
   CHECK(m.SetAttributes(file, vq::kAttrReadOnly));
   CHECK(m.DeleteTree(dir));  // read-only files go too
   CHECK(!m.FolderExists(dir));
+  CHECK(m.DeleteTree(dir));  // nothing left, as nothing was there
   CHECK(!m.DeleteTree("C:\\"));
 
   const std::string cwd = m.CurrentDirectory();
@@ -243,7 +245,57 @@ void Files(Win32Machine& m) {
   CHECK(m.DeleteTree(dir));
 }
 
+// Tree walks never follow a link, and removing a link leaves its target.
+void Links(Win32Machine& m) {
+  const std::string dir = Temp(m);
+  const std::string outside = m.TempPath() + "vq smoke outside";
+  m.DeleteTree(dir);
+  m.DeleteTree(outside);
+  CHECK(m.CreateFolder(dir) && m.CreateFolder(outside));
+  CHECK(m.CopyFileTo(m.RunningExecutablePath(), outside + "\\keep.exe", true));
+  const std::wstring folderLink = vq::win32::Wide(dir + "\\to-outside");
+  const std::wstring fileLink = vq::win32::Wide(dir + "\\keep-link.exe");
+  const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const bool made =
+      CreateSymbolicLinkW(folderLink.c_str(), vq::win32::Wide(outside).c_str(),
+                          SYMBOLIC_LINK_FLAG_DIRECTORY | unprivileged) &&
+      CreateSymbolicLinkW(fileLink.c_str(), vq::win32::Wide(outside + "\\keep.exe").c_str(), unprivileged);
+  if (!made) {
+    Skip("symbolic links", "this account may not create them");
+  } else if (GetFileAttributesW(folderLink.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    Skip("symbolic links", "CreateSymbolicLinkW answers success and creates nothing (Wine)");
+  } else {
+    const auto a = m.GetAttributes(dir + "\\to-outside");
+    CHECK(a && (*a & vq::kAttrReparsePoint) && !(*a & vq::kAttrDirectory));
+    CHECK(m.FolderExists(dir + "\\to-outside") && m.FileExists(dir + "\\keep-link.exe"));
+    CHECK(m.FileExists(dir + "\\to-outside\\keep.exe"));
+    const auto listed = m.ListFolder(dir);
+    CHECK(listed.size() == 2 && !listed[0].IsFolder() && !listed[1].IsFolder());
+    CHECK(!m.SetAttributes(dir + "\\to-outside", vq::kAttrHidden));
+    CHECK(m.RemoveFile(dir + "\\keep-link.exe"));
+    CHECK(m.FileExists(outside + "\\keep.exe"));
+    CHECK(m.DeleteTree(dir));
+    CHECK(m.FileExists(outside + "\\keep.exe"));
+  }
+  CHECK(m.DeleteTree(dir));
+  CHECK(m.DeleteTree(outside));
+}
+
+void DiskIdentify() {
+  unsigned char identify[vq::win32::kAtaIdentifySize] = {};
+  const char serial[] = "  WD-WCC4E1234567   ";  // 20 characters as the drive stores them, swapped
+  for (int i = 0; i < 20; i += 2) {
+    identify[20 + i] = static_cast<unsigned char>(serial[i + 1]);
+    identify[20 + i + 1] = static_cast<unsigned char>(serial[i]);
+  }
+  CHECK(vq::win32::AtaSerialNumber(identify) == "WD-WCC4E1234567");
+  std::memset(identify + 20, ' ', 20);
+  identify[25] = '\t';
+  CHECK(!vq::win32::AtaSerialNumber(identify));
+}
+
 void Identifiers(Win32Machine& m) {
+  DiskIdentify();
   for (auto folder :
        {vq::KnownFolder::ProgramFiles, vq::KnownFolder::CommonAppData, vq::KnownFolder::UserAppData}) {
     const auto path = m.KnownFolderPath(folder);
@@ -266,7 +318,10 @@ void Identifiers(Win32Machine& m) {
   if (disk) CHECK(!disk->empty() && disk->front() != ' ' && disk->back() != ' ');
   const auto adapters = m.AdapterAddresses();
   std::printf("adapters: %zu\n", adapters.size());
-  for (const auto& a : adapters) CHECK(a != vq::AdapterAddress{});
+  for (const auto& a : adapters) {
+    CHECK(a != vq::AdapterAddress{});
+    std::printf("  %02X-%02X-%02X-%02X-%02X-%02X\n", a[0], a[1], a[2], a[3], a[4], a[5]);
+  }
   const auto t0 = m.TickCount();
   Sleep(20);
   CHECK(m.TickCount() > t0);
@@ -301,8 +356,16 @@ void Processes(Win32Machine& m) {
   CHECK(m.KillProcess(p->pid) == vq::KillResult::Ended);
   CHECK(m.KillProcess(p->pid) == vq::KillResult::NotFound);
   CHECK(!m.FindProcess("vqsmoke_child.exe"));
-  CHECK(removed || m.RemoveFile(exe));
 
+  // As the service is installed: through the shell, found in the current directory.
+  const std::string cwd = m.CurrentDirectory();
+  CHECK(m.ChangeDirectory(exe.substr(0, exe.rfind('\\'))));
+  CHECK(m.RunCommandLine("cmd.exe /c vqsmoke_child child-wait"));
+  CHECK(m.ChangeDirectory(cwd));
+  CHECK(WaitFor([&] { return m.FindProcess("vqsmoke_child.exe").has_value(); }));
+  if (const auto again = m.FindProcess("vqsmoke_child.exe"))
+    CHECK(m.KillProcess(again->pid) == vq::KillResult::Ended);
+  CHECK(m.RemoveFile(exe));
   CHECK(m.RunCommandLine("cmd.exe /c exit 0"));
   CHECK(!m.RunCommandLine("vq_no_such_program_here.exe"));
   CHECK(!m.RunCommandLine(""));
@@ -438,10 +501,15 @@ int wmain(int argc, wchar_t** argv) {
   const struct {
     const char* name;
     void (*run)(Win32Machine&);
-  } parts[] = {{"registry", Registry},       {"files", Files},
-               {"identifiers", Identifiers}, {"processes", Processes},
-               {"windows", Windows},         {"services", Services},
-               {"shell links", ShellLinks},  {"single instance", SingleInstance}};
+  } parts[] = {{"registry", Registry},
+               {"files", Files},
+               {"links", Links},
+               {"identifiers", Identifiers},
+               {"processes", Processes},
+               {"windows", Windows},
+               {"services", Services},
+               {"shell links", ShellLinks},
+               {"single instance", SingleInstance}};
   for (const auto& part : parts) {
     const int before = failures;
     part.run(m);

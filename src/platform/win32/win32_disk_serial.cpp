@@ -1,6 +1,7 @@
 // Win32 machine: the first hard disk's serial number from its ATA
 // identification data, by the first route that works: the drive's own
 // I/O control, the SCSI miniport, then a query that needs no rights.
+#include "platform/win32/ata_identify.h"
 #include "platform/win32/win32_machine.h"
 // After windows.h; ntddscsi.h relies on winioctl.h.
 #include <winioctl.h>
@@ -20,23 +21,13 @@ constexpr DWORD kMiniportIdentify = 0x1B0501;  // FILE_DEVICE_SCSI, function 0x5
 constexpr std::size_t kSerialOffset = 20;      // words 10-19 of the identification data
 constexpr std::size_t kSerialLength = 20;
 
-std::optional<std::string> Trimmed(std::string text) {
+std::optional<std::string> Trimmed(const std::string& text) {
   const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; };
   std::size_t begin = 0, end = text.size();
   while (begin < end && blank(text[begin])) ++begin;
   while (end > begin && blank(text[end - 1])) --end;
   if (begin == end) return std::nullopt;
   return text.substr(begin, end - begin);
-}
-
-// ATA strings hold two characters per word, high byte first.
-std::optional<std::string> SerialFromIdentify(const BYTE* identify) {
-  std::string text(kSerialLength, ' ');
-  for (std::size_t i = 0; i < kSerialLength; i += 2) {
-    text[i] = static_cast<char>(identify[kSerialOffset + i + 1]);
-    text[i + 1] = static_cast<char>(identify[kSerialOffset + i]);
-  }
-  return Trimmed(text);
 }
 
 void SetIdentifyCommand(SENDCMDINPARAMS& in) {
@@ -64,7 +55,7 @@ std::optional<std::string> ByDriveControl() {
                        static_cast<DWORD>(out.size()), &got, nullptr) ||
       got < sizeof(SENDCMDOUTPARAMS) - 1 + kSerialOffset + kSerialLength)
     return std::nullopt;
-  return SerialFromIdentify(reinterpret_cast<SENDCMDOUTPARAMS*>(out.data())->bBuffer);
+  return win32::AtaSerialNumber(reinterpret_cast<SENDCMDOUTPARAMS*>(out.data())->bBuffer);
 }
 
 std::optional<std::string> ByScsiMiniport() {
@@ -86,7 +77,7 @@ std::optional<std::string> ByScsiMiniport() {
       got < sizeof(SRB_IO_CONTROL) + sizeof(SENDCMDOUTPARAMS) - 1 + kSerialOffset + kSerialLength)
     return std::nullopt;
   const auto* out = reinterpret_cast<SENDCMDOUTPARAMS*>(buffer.data() + sizeof(SRB_IO_CONTROL));
-  return SerialFromIdentify(out->bBuffer);
+  return win32::AtaSerialNumber(out->bBuffer);
 }
 
 // The storage stack's own copy of the serial; opening with no access rights
@@ -111,6 +102,19 @@ std::optional<std::string> ByStorageQuery() {
 }
 
 }  // namespace
+
+namespace win32 {
+
+std::optional<std::string> AtaSerialNumber(const unsigned char* identify) {
+  std::string text(kSerialLength, ' ');
+  for (std::size_t i = 0; i < kSerialLength; i += 2) {
+    text[i] = static_cast<char>(identify[kSerialOffset + i + 1]);
+    text[i + 1] = static_cast<char>(identify[kSerialOffset + i]);
+  }
+  return Trimmed(text);
+}
+
+}  // namespace win32
 
 std::optional<std::string> Win32Machine::DiskSerial() const {
   if (auto serial = ByDriveControl()) return serial;

@@ -137,7 +137,11 @@ bool Win32Machine::DeleteTree(std::string_view winPath) {
   while (path.size() > 3 && path.back() == L'\\') path.pop_back();
   if (path.empty() || IsDriveRoot(path)) return false;
   const auto a = OwnAttributes(path);
-  return a && DeleteTreeAt(path, *a);
+  if (!a) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // nothing there to begin with
+  }
+  return DeleteTreeAt(path, *a);
 }
 
 bool Win32Machine::CopyFileTo(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) {
