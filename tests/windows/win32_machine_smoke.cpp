@@ -221,6 +221,17 @@ void Files(Win32Machine& m) {
   CHECK(m.SetAttributes(dir + "\\copy.txt", 0));
   CHECK(m.RemoveFile(dir + "\\copy.txt"));
   CHECK(m.SetAttributes(file, vq::kAttrReadOnly));
+  {
+    // A file in use stays, with its folders and its read-only bit.
+    HANDLE h =
+        CreateFileW(vq::win32::Wide(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHECK(h != INVALID_HANDLE_VALUE);
+    CHECK(!m.DeleteTree(dir));
+    CloseHandle(h);
+    const auto kept = m.GetAttributes(file);
+    CHECK(kept && (*kept & vq::kAttrReadOnly));
+    CHECK(m.ListFolder(dir).size() == 1);
+  }
   CHECK(m.DeleteTree(dir));  // read-only files go too
   CHECK(!m.FolderExists(dir));
   CHECK(m.DeleteTree(dir));  // nothing left, as nothing was there

@@ -14,6 +14,12 @@ namespace {
 
 constexpr DWORD kSettableAttributes = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive;
 
+// SetFileAttributesW takes "no bits" as FILE_ATTRIBUTE_NORMAL only.
+DWORD SettableBits(std::uint32_t attributes) {
+  const DWORD bits = attributes & kSettableAttributes;
+  return bits ? bits : FILE_ATTRIBUTE_NORMAL;
+}
+
 bool IsUncOrDevice(const std::wstring& path) {
   return path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
 }
@@ -63,11 +69,15 @@ std::optional<DWORD> TargetAttributes(const std::wstring& path) {
   return info.dwFileAttributes;
 }
 
-// Removes one file or link, clearing read-only first when asked.
+// Removes one file or link; `force` clears read-only first (and puts it back
+// when the file stays, in use).
 bool RemoveOne(const std::wstring& path, std::uint32_t attributes, bool force) {
   if ((attributes & kAttrReparsePoint) && RemoveDirectoryW(path.c_str())) return true;
-  if (force && (attributes & kAttrReadOnly)) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  return DeleteFileW(path.c_str()) != 0;
+  const bool cleared = force && (attributes & kAttrReadOnly) &&
+                       SetFileAttributesW(path.c_str(), SettableBits(attributes & ~kAttrReadOnly));
+  if (DeleteFileW(path.c_str())) return true;
+  if (cleared) SetFileAttributesW(path.c_str(), SettableBits(attributes));
+  return false;
 }
 
 std::vector<FolderEntry> List(const std::wstring& folder) {
@@ -161,8 +171,7 @@ bool Win32Machine::SetAttributes(std::string_view winPath, std::uint32_t attribu
   const std::wstring path = FullPath(winPath);
   const auto a = OwnAttributes(path);
   if (!a || (*a & kAttrReparsePoint)) return false;
-  const DWORD wanted = attributes & kSettableAttributes;
-  return SetFileAttributesW(path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL) != 0;
+  return SetFileAttributesW(path.c_str(), SettableBits(attributes)) != 0;
 }
 
 std::vector<FolderEntry> Win32Machine::ListFolder(std::string_view winPath) const {

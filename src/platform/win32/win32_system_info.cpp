@@ -57,7 +57,6 @@ std::optional<AdapterAddress> NetbiosAddress(UCHAR lana) {
   if (rc != NRC_GOODRET && rc != NRC_BUFLEN) return std::nullopt;
   AdapterAddress a{};
   std::memcpy(a.data(), status, a.size());
-  if (a == AdapterAddress{}) return std::nullopt;  // a loopback answer names no adapter
   return a;
 }
 
