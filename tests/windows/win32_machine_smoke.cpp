@@ -67,15 +67,24 @@ LRESULT CALLBACK SmokeWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, msg, wp, lp);
 }
 
-int ChildWindow() {
+bool MakeWindow(const wchar_t* className) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = SmokeWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"VqSmokeWindow";
-  if (!RegisterClassW(&wc)) return 2;
-  if (!CreateWindowExW(0, wc.lpszClassName, L"smoke", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                       wc.hInstance, nullptr))
-    return 3;
+  wc.lpszClassName = className;
+  return RegisterClassW(&wc) && CreateWindowExW(0, className, L"smoke", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                                nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+// A window whose thread never reads its messages.
+int ChildHung() {
+  if (!MakeWindow(L"VqSmokeHung")) return 2;
+  Sleep(60000);
+  return 0;
+}
+
+int ChildWindow() {
+  if (!MakeWindow(L"VqSmokeWindow")) return 2;
   MSG msg;
   const DWORD started = GetTickCount();
   while (GetTickCount() - started < 60000) {
@@ -403,7 +412,17 @@ void Windows(Win32Machine& m) {
   CHECK(!m.WindowExists(*w));
   CHECK(!m.FindProcess("vqsmoke_window.exe"));
   CHECK(m.RequestWindowClose(*w, std::chrono::milliseconds(100)));  // already gone
-  m.RemoveFile(exe);
+
+  // A window that does not answer is not waited for past the time given.
+  CHECK(m.RunCommandLine("\"" + exe + "\" child-hung"));
+  CHECK(WaitFor([&] { return m.FindWindowByClass("VqSmokeHung").has_value(); }));
+  if (const auto hung = m.FindWindowByClass("VqSmokeHung")) {
+    CHECK(!m.RequestWindowClose(*hung, std::chrono::milliseconds(500)));
+    CHECK(m.WindowExists(*hung));
+    CHECK(m.KillProcess(hung->pid) == vq::KillResult::Ended);
+    CHECK(WaitFor([&] { return !m.WindowExists(*hung); }));
+  }
+  CHECK(m.RemoveFile(exe));
 }
 
 void Services(Win32Machine& m) {
@@ -505,6 +524,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring role = argc > 1 ? argv[1] : L"";
   if (role == L"child-wait") return ChildWait();
   if (role == L"child-window") return ChildWindow();
+  if (role == L"child-hung") return ChildHung();
   if (role == L"child-service") return ChildService();
   if (role == L"child-claim") return ChildClaim();
 
