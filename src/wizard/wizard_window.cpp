@@ -34,6 +34,7 @@
 #include "wizard/dialogs.h"
 #include "wizard/gradient.h"
 #include "wizard/pictures.h"
+#include "wizard/stall_probe.h"
 #include "wizard/window_frame.h"
 
 namespace vq::gui {
@@ -274,9 +275,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
       auto* button = new QPushButton(text, this);
       button->setFont(font);
       if (name == QLatin1String(ctl::SuggestBtn)) button->setIcon(RowIcon(kGreenPlus));
-      connect(button, &QPushButton::clicked, this, [this, name] {
-        if (events_) events_->Clicked(name.toStdString());
-      });
+      connect(button, &QPushButton::clicked, this, [this, name] { ClickedButton(name.toStdString()); });
       widget = button;
       break;
     }
@@ -398,6 +397,12 @@ bool WizardWindow::TimerActive(std::string_view timer) const {
 
 void WizardWindow::SetVisible(std::string_view control, bool visible) {
   if (QWidget* w = Control(control)) w->setVisible(visible);
+  if (probe_ && visible) {
+    if (control == ctl::Dalej3)
+      probe_->EnterPhase("group page");
+    else if (control == ctl::Dalej4)
+      probe_->EnterPhase("finish");
+  }
 }
 
 void WizardWindow::SetEnabled(std::string_view control, bool enabled) {
@@ -521,16 +526,29 @@ void WizardWindow::ListScrollTo(std::string_view name, int index) {
 }
 
 void WizardWindow::LogLineAdded(std::string_view line) {
+  if (probe_ && line == "Thread Start") probe_->EnterPhase("downloading");
   if (auto* memo = qobject_cast<QPlainTextEdit*>(Control(ctl::Memo4))) memo->appendPlainText(Q(line));
 }
 
 // ---- WizardView: dialogs ----------------------------------------------------------
 
-bool WizardWindow::ShowLicence() { return licence_->Run(); }
-void WizardWindow::ShowPrivacyPolicy() { privacy_->Run(); }
-void WizardWindow::ShowUpdateNotice() { update_->Run(); }
+bool WizardWindow::ShowLicence() {
+  const StallProbe::ModalScope modal(probe_, "licence window");
+  return licence_->Run();
+}
+
+void WizardWindow::ShowPrivacyPolicy() {
+  const StallProbe::ModalScope modal(probe_, "privacy window");
+  privacy_->Run();
+}
+
+void WizardWindow::ShowUpdateNotice() {
+  const StallProbe::ModalScope modal(probe_, "update notice");
+  update_->Run();
+}
 
 std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
+  const StallProbe::ModalScope modal(probe_, "folder picker");
   std::optional<std::filesystem::path> host;
   if (folderDialog_) {
     host = folderDialog_(title);
@@ -546,6 +564,7 @@ std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
 
 std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName,
                                                      std::string_view extension, std::string_view filter) {
+  const StallProbe::ModalScope modal(probe_, "save dialog");
   if (saveDialog_) return saveDialog_(proposedName, extension, filter);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -569,6 +588,7 @@ void WizardWindow::ShowMessage(std::string_view id, std::string_view text, Messa
   }
   QMessageBox box(icon, caption, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setObjectName(Q(id));
+  const StallProbe::ModalScope modal(probe_, "message " + std::string(id));
   box.exec();
 }
 
@@ -580,6 +600,7 @@ bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::
   box.setObjectName(Q(id));
   QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
   box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  const StallProbe::ModalScope modal(probe_, "question " + std::string(id));
   box.exec();
   return box.clickedButton() == yes;
 }
@@ -654,6 +675,25 @@ void WizardWindow::RunInUiThread(const std::function<void()>& work) {
       return;
     }
     handOff->done.wait_for(lock, std::chrono::milliseconds(20));
+  }
+}
+
+// The probe's phases: the pages before the run count as start-up; the click
+// that starts the run (at once on the express path) begins its first half.
+void WizardWindow::ClickedButton(const std::string& name) {
+  if (!events_) return;
+  if (probe_ && (name == ctl::InstallButon || name == ctl::Dalej2))
+    probe_->EnterPhase("first half");
+  else if (probe_ && name == ctl::Dalej3)
+    probe_->EnterPhase("second half");
+  events_->Clicked(name);
+  if (!probe_ || probe_->CurrentPhase() != "first half") return;
+  for (const char* waiting : {ctl::InstallButon, ctl::Dalej1, ctl::Dalej2}) {
+    const QWidget* button = Control(waiting);
+    if (button && !button->isHidden() && button->isEnabled()) {
+      probe_->EnterPhase("start-up");
+      return;
+    }
   }
 }
 

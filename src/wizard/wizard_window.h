@@ -25,6 +25,7 @@ namespace vq::gui {
 
 class LicenceDialog;
 class PrivacyDialog;
+class StallProbe;
 class UpdateDialog;
 
 class WizardWindow : public QWidget, public WizardView {
@@ -34,6 +35,9 @@ class WizardWindow : public QWidget, public WizardView {
   ~WizardWindow() override;
 
   void SetEvents(WindowEvents* events) { events_ = events; }
+  // The stall probe learns the run's phases from what the window draws and
+  // the dialogs it opens; nothing when no probe runs.
+  void SetStallProbe(StallProbe* probe) { probe_ = probe; }
 
   // The folder picker returns a host folder; this maps it to a Windows path of
   // the machine (nothing for a folder outside it). `startFolder` is where the
@@ -116,10 +120,12 @@ class WizardWindow : public QWidget, public WizardView {
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);
   void BeginClosing();
+  void ClickedButton(const std::string& name);
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::map<std::string, QTimer*, std::less<>> timers_;
   WindowEvents* events_ = nullptr;
+  StallProbe* probe_ = nullptr;
   LicenceDialog* licence_ = nullptr;
   PrivacyDialog* privacy_ = nullptr;
   UpdateDialog* update_ = nullptr;
