@@ -485,29 +485,38 @@ void WizardWindow::Repaint() { repaint(); }
 
 // ---- WizardView: lists ------------------------------------------------------------
 
-void WizardWindow::FillRow(QTreeWidget* list, int index, const ListRow& row) {
-  QTreeWidgetItem* item = list->topLevelItem(index);
-  if (!item) return;
-  item->setIcon(0, RowIcon(row.picture));
+// Decoding a row picture costs more than the rest of a row; each is decoded once.
+const QIcon& WizardWindow::Icon(int picture) {
+  auto it = icons_.find(picture);
+  if (it == icons_.end()) it = icons_.emplace(picture, RowIcon(picture)).first;
+  return it->second;
+}
+
+void WizardWindow::FillItem(QTreeWidgetItem* item, int columns, const ListRow& row) {
+  item->setIcon(0, Icon(row.picture));
   item->setData(0, kPictureRole, row.picture);
   item->setData(0, kCaptionRole, Q(row.caption));
   // The group list shows G3; the download list the shown name and the status.
-  const int shown = list->columnCount() - 1;
+  const int shown = columns - 1;
   for (int i = 0; i < shown; ++i)
     item->setText(i + 1, i < static_cast<int>(row.subItems.size()) ? Q(row.subItems[i]) : QString());
   if (row.subItems.size() > static_cast<std::size_t>(shown))
     item->setData(1, kCaptionRole, Q(row.subItems[shown]));  // hidden G6
 }
 
+// The rows are filled before they join the list, which then lays them out once.
 void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& rows) {
   QTreeWidget* list = List(name);
   if (!list) return;
   list->setUpdatesEnabled(false);
   list->clear();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    list->addTopLevelItem(new QTreeWidgetItem());
-    FillRow(list, static_cast<int>(i), rows[i]);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const auto& row : rows) {
+    items.push_back(new QTreeWidgetItem());
+    FillItem(items.back(), list->columnCount(), row);
   }
+  list->addTopLevelItems(items);
   list->setUpdatesEnabled(true);
 }
 
@@ -515,7 +524,7 @@ void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRo
   QTreeWidget* list = List(name);
   if (!list || index < 0) return;
   while (list->topLevelItemCount() <= index) list->addTopLevelItem(new QTreeWidgetItem());
-  FillRow(list, index, row);
+  FillItem(list->topLevelItem(index), list->columnCount(), row);
 }
 
 void WizardWindow::ListScrollTo(std::string_view name, int index) {

@@ -4,6 +4,7 @@
 // controller's moves map one to one onto widgets. The window only draws what
 // the controller decides (WizardView) and reports what the user does
 // (WindowEvents).
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QMenu;
 
 namespace vq::gui {
@@ -116,7 +118,8 @@ class WizardWindow : public QWidget, public WizardView {
   QWidget* MakeControl(const ControlDesign& design);
   QTreeWidget* MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns);
   static void FitDownloadStatuses(QTreeWidget* list);
-  void FillRow(QTreeWidget* list, int index, const ListRow& row);
+  const QIcon& Icon(int picture);
+  void FillItem(QTreeWidgetItem* item, int columns, const ListRow& row);
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);
   void BeginClosing();
@@ -124,6 +127,7 @@ class WizardWindow : public QWidget, public WizardView {
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::map<std::string, QTimer*, std::less<>> timers_;
+  std::map<int, QIcon> icons_;
   WindowEvents* events_ = nullptr;
   StallProbe* probe_ = nullptr;
   LicenceDialog* licence_ = nullptr;
