@@ -169,11 +169,11 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-// Prints a stall log's rows under the run's name; answers the longest stall in ms.
-double PrintLog(const std::string& run, const fs::path& file, std::string& worstPhase, int& over) {
+// Prints a stall log's rows under the run's name; keeps the longest stall so far.
+void PrintLog(const std::string& run, const fs::path& file, double& worst, std::string& worstPhase,
+              int& over) {
   std::istringstream in(ReadFile(file));
   std::string line;
-  double worst = -1;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#' || line.rfind("phase\t", 0) == 0) continue;
     std::istringstream row(line);
@@ -192,7 +192,6 @@ double PrintLog(const std::string& run, const fs::path& file, std::string& worst
       worstPhase = run + " / " + phase;
     }
   }
-  return worst;
 }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -250,8 +249,9 @@ int main(int argc, char** argv) {
   std::printf("%-10s %-34s %7s %11s %9s\n", "run", "phase", "beats", "longest_ms", "p99_ms");
   std::string worstPhase;
   int over = 0;
-  double worst = PrintLog("install", installLog, worstPhase, over);
-  worst = std::max(worst, PrintLog("reinstall", reinstallLog, worstPhase, over));
+  double worst = -1;
+  PrintLog("install", installLog, worst, worstPhase, over);
+  PrintLog("reinstall", reinstallLog, worst, worstPhase, over);
   std::printf("longest stall: %.1f ms (%s); target < 50 ms in every phase: %s\n", worst, worstPhase.c_str(),
               over == 0 ? "met" : (std::to_string(over) + " phase(s) over").c_str());
   return 0;
