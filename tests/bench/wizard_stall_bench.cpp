@@ -9,6 +9,7 @@
 // reinstall on the same machine up to the group page, left with "Cancel".
 // Writes OUT_DIR/install.tsv and OUT_DIR/reinstall.tsv and prints both.
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -82,6 +85,23 @@ class ModalAnswers : public QObject {
   QWidget* answered_ = nullptr;
 };
 
+// Runs the event loop until `done` or `limitMs` passed. QTest's waits sleep
+// 10 ms between turns of the loop, which would count as stalls of the wizard
+// and hold up the downloader's hand-offs.
+bool RunLoopUntil(const std::function<bool()>& done, int limitMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  poll.start();
+  loop.exec();
+  return done();
+}
+
 // One start of the wizard on the machine, wired as src/app/main.cpp does.
 class WizardRun {
  public:
@@ -98,7 +118,9 @@ class WizardRun {
     if (vq::gui::RunFormCreate(wizard_, window_) != vq::StartOutcome::Wizard)
       throw std::runtime_error("start-up ended the wizard");
     window_.ShowCentred();
-    if (!QTest::qWaitForWindowExposed(&window_)) throw std::runtime_error("window not exposed");
+    if (!RunLoopUntil([this] { return window_.windowHandle() && window_.windowHandle()->isExposed(); },
+                      10000))
+      throw std::runtime_error("window not exposed");
   }
 
   ~WizardRun() {
@@ -110,7 +132,9 @@ class WizardRun {
   QWidget* W(const char* name) const { return window_.Control(name); }
   bool Shown(const char* name) const { return !W(name)->isHidden(); }
   void Click(const char* name) { QTest::mouseClick(W(name), Qt::LeftButton); }
-  void Look() { QTest::qWait(kLookMs); }
+  void Look() {
+    RunLoopUntil([] { return false; }, kLookMs);
+  }
 
   void ToGroupPage() {
     Look();
@@ -133,7 +157,7 @@ class WizardRun {
 
   void DownloadAndFinish() {
     Click(vq::ctl::Dalej3);
-    if (!QTest::qWaitFor([this] { return Shown(vq::ctl::Dalej4); }, kDownloadLimitMs))
+    if (!RunLoopUntil([this] { return Shown(vq::ctl::Dalej4); }, kDownloadLimitMs))
       Fail("the finish page did not come");
     Look();
     Click(vq::ctl::Dalej4);
