@@ -66,6 +66,20 @@ void StallProbe::CloseModal() {
   record_.CloseModal(now);
 }
 
+void StallProbe::Stop() {
+  const auto now = StallRecord::Clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    record_.Stop(now);
+  }
+  beat_.stop();
+}
+
+bool StallProbe::Stopped() const {
+  std::lock_guard lock(mutex_);
+  return record_.Stopped();
+}
+
 std::vector<StallRecord::Figures> StallProbe::Summary() const {
   std::lock_guard lock(mutex_);
   return record_.Summary(StallRecord::Clock::now());

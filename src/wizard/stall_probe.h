@@ -37,6 +37,9 @@ class StallProbe : public QObject {
   std::string CurrentPhase() const;
   void OpenModal(std::string_view phase);
   void CloseModal();
+  // The window closed: measuring ends here (see StallRecord::Stop).
+  void Stop();
+  bool Stopped() const;
 
   std::vector<StallRecord::Figures> Summary() const;
   // Writes the file now (the watchdog does so every 200 ms).

@@ -64,6 +64,7 @@ Micros StallRecord::Lateness(Time gapEnd) const {
 }
 
 void StallRecord::Beat(Time at) {
+  if (stopped_) return;
   if (!started_) {
     started_ = true;
     firstBeatAfter_ = std::chrono::duration_cast<Micros>(at - created_);
@@ -77,26 +78,35 @@ void StallRecord::Beat(Time at) {
 }
 
 void StallRecord::EnterPhase(std::string_view phase, Time at) {
+  if (stopped_) return;
   CloseSegment(at);
   const std::size_t index = static_cast<std::size_t>(&PhaseNamed(phase) - phases_.data());
   base_ = index;
 }
 
 void StallRecord::OpenModal(std::string_view phase, Time at) {
+  if (stopped_) return;
   CloseSegment(at);
   const std::size_t index = static_cast<std::size_t>(&PhaseNamed(phase) - phases_.data());
   modals_.push_back(index);
 }
 
 void StallRecord::CloseModal(Time at) {
+  if (stopped_) return;
   CloseSegment(at);
   if (!modals_.empty()) modals_.pop_back();
+}
+
+void StallRecord::Stop(Time at) {
+  if (stopped_) return;
+  if (started_) Beat(at);
+  stopped_ = true;
 }
 
 std::vector<StallRecord::Figures> StallRecord::Summary(Time now) const {
   // The open gap counts as if a beat came now.
   std::size_t openOwner = phases_.size();
-  if (started_ && now > gapStart_) openOwner = GapOwner(now);
+  if (started_ && !stopped_ && now > gapStart_) openOwner = GapOwner(now);
   std::vector<Figures> figures;
   for (std::size_t i = 0; i < phases_.size(); ++i) {
     std::vector<Micros::rep> samples = phases_[i].samples;

@@ -33,6 +33,10 @@ class StallRecord {
   // A modal window opens or closes; it is a phase of its own while open.
   void OpenModal(std::string_view phase, Time at);
   void CloseModal(Time at);
+  // The window closed: the gap open now is the last sample; what follows
+  // (tearing down) is no stall the user sees.
+  void Stop(Time at);
+  bool Stopped() const { return stopped_; }
 
   std::string_view CurrentPhase() const;
 
@@ -72,6 +76,7 @@ class StallRecord {
   std::vector<std::size_t> modals_;
   Time created_;
   bool started_ = false;
+  bool stopped_ = false;
   Time gapStart_{};
   Time segmentStart_{};
   Micros firstBeatAfter_{0};

@@ -710,6 +710,7 @@ void WizardWindow::BeginClosing() {
   if (closing_) return;
   closing_ = true;
   SetProgramClosing(true);
+  if (probe_) probe_->Stop();
   for (auto& [name, timer] : timers_) timer->stop();
   for (QDialog* dialog :
        {static_cast<QDialog*>(licence_), static_cast<QDialog*>(privacy_), static_cast<QDialog*>(update_)}) {

@@ -42,7 +42,7 @@ const StallRecord::Figures* Row(const std::vector<StallRecord::Figures>& rows, c
 
 // A script of beats and phase changes for the record, in microseconds from T0.
 struct Step {
-  enum Kind { Beat, Enter, Open, Close } kind;
+  enum Kind { Beat, Enter, Open, Close, Stop } kind;
   long long us;
   const char* phase = "";
 };
@@ -70,6 +70,9 @@ std::vector<StallRecord::Figures> Play(const std::vector<Step>& steps, long long
         break;
       case Step::Close:
         record.CloseModal(at);
+        break;
+      case Step::Stop:
+        record.Stop(at);
         break;
     }
   }
@@ -165,6 +168,13 @@ class StallProbeTests : public QObject {
                                   << std::vector<Expect>{{"start-up", 0, 0, 0},
                                                          {"message x", 2, 56000, 56000},
                                                          {"finish", 1, 26000, 26000}};
+    // Once the window closed, the gap up to the close counts and the teardown after it does not.
+    QTest::newRow("stopped at close") << std::vector<Step>{{S::Beat, 0},
+                                                           {S::Beat, 5000},
+                                                           {S::Stop, 20000},
+                                                           {S::Beat, 900000},
+                                                           {S::Enter, 900001, "first half"}}
+                                      << 950000LL << std::vector<Expect>{{"start-up", 2, 10000, 10000}};
     // A stall still going on shows in the phase it runs in.
     QTest::newRow("open gap") << std::vector<Step>{{S::Beat, 0}, {S::Enter, 2000, "first half"}} << 302000LL
                               << std::vector<Expect>{{"start-up", 0, 0, 0},
@@ -333,6 +343,9 @@ class StallProbeTests : public QObject {
     QCOMPARE(probe.CurrentPhase(), std::string("downloading"));
     window.SetVisible(vq::ctl::Dalej4, true);
     QCOMPARE(probe.CurrentPhase(), std::string("finish"));
+    QVERIFY(!probe.Stopped());
+    window.Close();
+    QVERIFY(probe.Stopped());
     window.SetEvents(nullptr);
   }
 };
