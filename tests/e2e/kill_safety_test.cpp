@@ -69,8 +69,9 @@ bool ReadLines(int fd, std::string& text, const std::string& stopAt = {}) {
   return false;
 }
 
+// The last complete run-log line (a kill may cut the line being written).
 std::string LastLogLine(const std::string& output) {
-  std::istringstream in(output);
+  std::istringstream in(output.substr(0, output.rfind('\n') + 1));
   std::string line, last;
   while (std::getline(in, line))
     if (line.rfind("log: ", 0) == 0) last = line;
