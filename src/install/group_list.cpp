@@ -6,6 +6,7 @@
 #include "platform/machine.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 
 namespace vq {
@@ -107,7 +108,9 @@ void Wizard::CommitGroupSelection() {
   m.view.ListReset(ctl::ListaInwestycji, form_.groups);
   if (form_.groups.empty()) return;
   SqlTransaction transaction(m.store);
+  EventPacer pacer(this);
   for (const auto& row : form_.groups) {
+    if (!pacer.Breathe()) return;  // "Cancel": the run ends, the choice is not committed
     if (row.picture == 1) {
       AppendDownloadRow(row.caption, row.subItems.empty() ? "" : row.subItems[0],
                         ExpandLineBreaks("waiting..."));

@@ -2,6 +2,7 @@
 // registration, program files, the group catalogue) up to the group page, and
 // the download run up to the finish page. Each sets the run's outcome.
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "common/local_time.h"
@@ -26,6 +27,20 @@
 #include "system/uninstall.h"
 
 namespace vq {
+
+namespace {
+
+// Runs a wait on the machine (for a service, window or process to end) on a
+// helper thread, while the window keeps answering as during a request.
+template <typename Work>
+void WaitAnswering(Wizard& wizard, Work work) {
+  auto done = std::async(std::launch::async, std::move(work));
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+    wizard.ProcessPendingEvents();
+  done.get();  // a failure of the wait is the step's failure
+}
+
+}  // namespace
 
 void Wizard::Impl::StopDownloader() {
   if (downloader) downloader->Wait();
@@ -54,11 +69,21 @@ void Wizard::PrepareMachine() {
   m.board.Show(ctl::wstecz2, false);
   if (form_.advanced) m.board.MoveAll(ConnectionPageControls(), kConnectionOffset);
   m.view.Repaint();
-  StopService(m.machine, "vqUpd_SVC");
-  for (const char* cls : {"TZELVAROGL", "TAktualizator", "TAktualizatorZV"}) CloseWindowClass(m.machine, cls);
+  // "Cancel" during a wait ends the run at the next step, as during a request.
+  WaitAnswering(*this, [&m] { StopService(m.machine, "vqUpd_SVC"); });
+  if (ProgramClosing()) return;
+  WaitAnswering(*this, [&m] {
+    for (const char* cls : {"TZELVAROGL", "TAktualizator", "TAktualizatorZV"})
+      CloseWindowClass(m.machine, cls);
+  });
+  if (ProgramClosing()) return;
   WaitForUpdaterToEnd();
-  if (const auto pid = FindProcess(m.machine, "UpdGUI.exe")) KillProcess(m.machine, *pid);
-  if (const auto pid = FindProcess(m.machine, "vantiqo.exe")) KillProcess(m.machine, *pid);
+  if (ProgramClosing()) return;
+  WaitAnswering(*this, [&m] {
+    if (const auto pid = FindProcess(m.machine, "UpdGUI.exe")) KillProcess(m.machine, *pid);
+    if (const auto pid = FindProcess(m.machine, "vantiqo.exe")) KillProcess(m.machine, *pid);
+  });
+  if (ProgramClosing()) return;
   if (!form_.RepairMode || form_.DataDownloadEnabled) Deinstall(m.machine, *this, false);
   m.board.Enable(ctl::Dalej2, false);
   if (!form_.RepairMode) {

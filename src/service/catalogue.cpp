@@ -7,6 +7,7 @@
 #include "net/service_session.h"
 #include "platform/machine.h"
 #include "stores/sql_connection.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 #include "system/registry_entries.h"
 
@@ -75,14 +76,18 @@ void ApplyCatalogueAnswer(const ServiceContext& ctx, SqlConnection& store, std::
   const SplitRows split = SplitAnswerRows(rest);
   if (split.completeRow) {
     ctx.ui.AddLogLine("Przepisalem STR do tablicy");
+    // A failure half-way keeps the rows merged before it (the destructor commits them).
+    StepTransaction transaction(store, &ctx.ui);
     ExecSql(store, "Update LstGrp SET OnSrv=0");
     for (const auto& row : split.rows) {
+      if (!transaction.Breathe()) return;  // "Cancel": the merge ends here, the rows so far kept
       if (row.size() < kCatalogueFields) {
         if (!row.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy inwestycji : " + row[0]);
         continue;
       }
       MergeRow(ctx, store, row);
     }
+    transaction.Commit();
   }
   ctx.ui.RefillGroupList();
 }

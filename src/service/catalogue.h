@@ -15,7 +15,9 @@ class SqlConnection;
 // `dataFolder` is the Windows data folder with its trailing backslash.
 // True when a valid answer arrived (also "MSG" or no complete row).
 // Merges a catalogue answer whose digest was checked (`answerText`: the cut
-// answer, digest line first) into LstGrp; throws when the store fails.
+// answer, digest line first) into LstGrp in one transaction; throws when the
+// store fails, keeping the rows merged before the failure. A closing program
+// ends the merge between rows, keeping the rows merged so far.
 void ApplyCatalogueAnswer(const ServiceContext& ctx, SqlConnection& store, std::string_view answerText,
                           const std::function<LocalTime()>& clock = NowLocal);
 

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "service/registration.h"
 #include "stores/sql_connection.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 #include "system/install_folder.h"
 
@@ -63,7 +64,9 @@ void StoreFileList(const ServiceContext& ctx, SqlConnection& store, std::string_
   const SplitRows split = SplitAnswerRows(rest);
   if (!split.completeRow) return;
   const RegionalFormats formats = ctx.machine.UserRegionalFormats();
+  StepTransaction transaction(store, &ctx.ui);
   for (const auto& r : split.rows) {
+    if (!transaction.Breathe()) break;
     if (r.size() < 4) {
       if (!r.empty()) ctx.ui.AddLogLine("Pomijam niepełny wiersz listy plików : " + r[0]);
       continue;
@@ -77,6 +80,7 @@ void StoreFileList(const ServiceContext& ctx, SqlConnection& store, std::string_
     ExecSql(store, "INSERT INTO FileVer (Wersja, ZIP, MD, Nazwa, Data, Godz) VALUES (?, ?, ?, ?, ?, ?)",
             {r[3], r[2], r[1], r[0], date, time});
   }
+  transaction.Commit();
 }
 
 bool FetchFileList(const ServiceContext& ctx, SqlConnection& store, const std::function<LocalTime()>& clock) {
@@ -155,9 +159,11 @@ bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const 
   }
   if (!ctx.repairMode) ctx.ui.MarkRowFinished(zipName, true);
   const LocalTime now = clock();
+  StepTransaction transaction(store, nullptr);
   ExecSql(store, "DELETE FROM Pobrane WHERE Plik = ?", {zipName});
   ExecSql(store, "INSERT INTO Pobrane (Plik, Data, Godz) VALUES (?, ?, ?)",
           {zipName, IsoDateText(now), FormatLongTime(ctx.machine.UserRegionalFormats().longTimeFormat, now)});
+  transaction.Commit();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "crypto/digest.h"
 #include "platform/machine.h"
 #include "stores/sql_connection.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 #include "system/machine_ids.h"
 
@@ -76,12 +77,14 @@ void CreateRegistrationStore(Machine& machine, const RegistrationInput& input,
     } catch (const std::exception&) {
       return;  // no file, so no rows to attempt
     }
+    StepTransaction transaction(store, nullptr);  // the rows written stay whatever fails
     ExecSql(store,
             "CREATE TABLE IF NOT EXISTS Rejestr ([NRId] INTEGER PRIMARY KEY,"
             "[Nazwa] varchar(20) NOT NULL default \"\",[Wart] varchar(30) NOT NULL default \"\")");
     for (const auto& [name, value] : RegistrationRows(input)) {
       AddRegistrationRow(store, ToAnsi(name, codePage), ToAnsi(value, codePage));
     }
+    transaction.Commit();
   } catch (const std::exception&) {
     // The registration uploads whatever file exists.
   }

@@ -8,6 +8,7 @@
 #include "common/user_interface.h"
 #include "platform/machine.h"
 #include "stores/settings_schema.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 
 namespace vq {
@@ -57,7 +58,11 @@ bool OpenSettingsStoreAt(const std::filesystem::path& hostPath, std::string_view
     store.Execute("PRAGMA count_changes=OFF;");
     store.Execute("PRAGMA temp_store = MEMORY;");
     store.Execute("PRAGMA cache_size = 4000000;");
-    CheckTables(store, ui);
+    {
+      StepTransaction transaction(store, nullptr);  // each statement's outcome as on its own
+      CheckTables(store, ui);
+      transaction.Commit();
+    }
     return true;
   } catch (const std::exception&) {
     store.Close();

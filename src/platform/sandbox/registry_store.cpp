@@ -89,6 +89,10 @@ RegistryStore::RegistryStore(const std::filesystem::path& file) {
   }
   sqlite3_busy_timeout(db_, 10000);
   Exec("PRAGMA journal_mode=WAL");
+  // Like Windows' lazy hive flush: a commit reaches the WAL without a sync, so
+  // a run of writes costs none; a killed process loses nothing, only a power
+  // cut may drop the latest commits, never the file's consistency.
+  Exec("PRAGMA synchronous=NORMAL");
   if (!Exec(kSchema)) {
     sqlite3_close(db_);
     db_ = nullptr;

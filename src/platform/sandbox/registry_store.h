@@ -1,6 +1,7 @@
 #pragma once
 // The sandbox registry and file-attribute metadata, kept in one SQLite file
-// (WAL, busy timeout), so several processes and threads can share it.
+// (WAL, busy timeout), so several processes and threads can share it;
+// commits are not synced one by one (synchronous=NORMAL).
 // Key paths here are absolute from a hive: "SOFTWARE\Classes\.zvi".
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "eventually.h"
 #include "install/controls.h"
 #include "install/wizard.h"
 #include "platform/machine.h"
@@ -96,6 +100,72 @@ class InstallationRun : public ::testing::Test {
   RecordingView view_;
   std::unique_ptr<Wizard> wizard_;
 };
+
+// A view whose pending-events call presses "Cancel" once `when` holds.
+class CancellingView : public RecordingView {
+ public:
+  bool ProcessPendingEvents() override {
+    if (wizard != nullptr && !cancelled && when()) {
+      cancelled = true;
+      wizard->ExitButtonClick();
+    }
+    return RecordingView::ProcessPendingEvents();
+  }
+  Wizard* wizard = nullptr;
+  std::function<bool()> when;
+  bool cancelled = false;
+};
+
+// True when a signal waits, undelivered, for the process (it is stopped).
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("ShdPnd:", 0) != 0) continue;
+    return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1U;
+  }
+  return false;
+}
+
+// "Cancel" while step 2 waits for a hung updater service to stop: the window
+// keeps answering during the wait, and the run ends when the wait does,
+// before the windows of step 3 are closed and before the earlier
+// installation is removed or anything is registered.
+TEST_F(InstallationRun, CancelWhileWaitingForTheServiceEndsTheRunAtTheNextStep) {
+  const std::string svc = std::string(kInstall) + "vqSVC.exe";
+  const std::string program = std::string(kInstall) + "vantiqo.exe";
+  std::filesystem::create_directories(machine_->HostPath(svc).parent_path());
+  for (const std::string& file : {svc, program})
+    std::filesystem::copy_file(VQ_STANDIN_PROGRAM, machine_->HostPath(file));
+  ASSERT_TRUE(machine_->RegisterService("vQUpd_SVC", "vantiqo Updater Service", "\"" + svc + "\""));
+  ASSERT_TRUE(machine_->LaunchService("vQUpd_SVC"));
+  ASSERT_TRUE(machine_->ShellOpen(program, "", ""));
+  ASSERT_TRUE(Eventually([&] { return machine_->FindWindowByClass("TZELVAROGL").has_value(); }));
+  const auto service = machine_->FindProcess("vqSVC.exe");
+  ASSERT_TRUE(service);
+  const auto servicePid = static_cast<pid_t>(service->pid);
+  ASSERT_EQ(::kill(servicePid, SIGSTOP), 0);  // a hung service: the stop request goes unanswered
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "Katalog", kInstall);
+
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "zł");
+  CancellingView view;
+  Wizard w(*machine_, settings_, view, {});
+  w.SetInstallerPath(VQ_STANDIN_PROGRAM);
+  view.wizard = &w;
+  view.when = [servicePid] { return SignalPending(servicePid, SIGTERM); };
+  ASSERT_EQ(w.FormCreate(), StartOutcome::Wizard);
+  w.TextEdited("edtMail", "jan@example.com");
+  w.TextEdited("edtPassword", "jan@example.com");
+  w.InstallButonClick();
+
+  EXPECT_TRUE(view.cancelled) << "no pending events ran while the service was stopping";
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Stopped);
+  EXPECT_TRUE(machine_->FindWindowByClass("TZELVAROGL").has_value()) << "step 3 ran after the Cancel";
+  EXPECT_TRUE(machine_->FileExists(program)) << "the earlier installation was removed after the Cancel";
+  EXPECT_FALSE(machine_->FolderExists(std::string(kData) + "Log"));
+  EXPECT_EQ(Hklm("MainCode"), "<none>");
+}
 
 TEST_F(InstallationRun, ExpressPathReachesTheGroupPageInOneCall) {
   Wizard& w = ToGroupPage();
