@@ -141,7 +141,8 @@ class WizardWindow : public QWidget, public WizardView {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   // Hand-offs from the downloader; a wake posts one Drain to the event loop.
   std::shared_ptr<HandOffQueue> handOffs_ = std::make_shared<HandOffQueue>([this] {
-    QMetaObject::invokeMethod(this, [queue = handOffs_] { queue->Drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [queue = handOffs_] { queue->Drain(); }, Qt::QueuedConnection);
   });
 };
 
