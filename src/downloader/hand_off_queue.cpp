@@ -21,19 +21,21 @@ bool HandOffQueue::SpinUntil(const std::function<bool()>& ready, std::chrono::mi
 void HandOffQueue::Run(const std::function<void()>& work, const std::function<bool()>& abandon) {
   Task task;
   task.work = &work;
-  bool callWake = false;
+  bool callWake = false, notify = false;
   {
     std::lock_guard lock(mutex_);
     if (abandon()) return;
     queue_.push_back(&task);
     queued_.fetch_add(1, std::memory_order_release);
     if (uiSleeping_) {
-      uiCv_.notify_one();
+      notify = true;
     } else if (!draining_ && !wakePending_ && wake_) {
       wakePending_ = true;
       callWake = true;
     }
   }
+  // Woken after the lock is released, the UI thread does not block on it at once.
+  if (notify) uiCv_.notify_one();
   if (callWake) wake_();
   // Spinning pays only while the UI thread is on a core running this hand-off.
   const Clock::time_point queuedAt = Clock::now();
@@ -84,7 +86,11 @@ int HandOffQueue::Drain(std::chrono::microseconds linger, std::chrono::microseco
         lock.lock();
         // The last touch of the task: its worker may return at once.
         task->state.store(kFinished, std::memory_order_release);
-        if (workersSleeping_ > 0) workerCv_.notify_all();
+        if (workersSleeping_ > 0) {
+          lock.unlock();
+          workerCv_.notify_all();
+          lock.lock();
+        }
         ++ran;
       }
       if (Clock::now() >= end) break;

@@ -18,7 +18,7 @@ class HandOffQueue {
   // How long a worker spins for a hand-off the UI thread runs, and how long
   // for one it has not picked up yet (it sleeps or is busy elsewhere).
   static constexpr std::chrono::microseconds kSpin{50};
-  static constexpr std::chrono::microseconds kPickUpSpin{3};
+  static constexpr std::chrono::microseconds kPickUpSpin{1};
   // How long the UI thread waits for the next hand-off of a burst.
   static constexpr std::chrono::microseconds kLinger{5};
   // The longest a Drain runs before it hands the UI thread back to its loop.
@@ -63,6 +63,9 @@ class HandOffQueue {
   bool draining_ = false;     // in Drain: new work is picked up there
   bool wakePending_ = false;  // `wake_` called, its Drain not yet begun
   int workersSleeping_ = 0;
+  // UI thread only: lingers that found no next hand-off in a row. On a busy
+  // machine the worker is rarely on a core then, and lingering only burns time.
+  unsigned lingerMisses_ = 0, lingerTries_ = 0;
 };
 
 }  // namespace vq
