@@ -94,10 +94,15 @@ int HandOffQueue::Drain(std::chrono::microseconds linger, std::chrono::microseco
         ++ran;
       }
       if (Clock::now() >= end) break;
+      // After a run of misses only every 16th linger is tried.
+      const bool tryLinger = linger.count() > 0 && (lingerMisses_ < 4 || (++lingerTries_ & 15u) == 0);
       lock.unlock();
-      const bool arrived = SpinUntil(
-          [this] { return queued_.load(std::memory_order_acquire) > 0; },
-          std::min(linger, std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now())));
+      const bool arrived =
+          tryLinger &&
+          SpinUntil(
+              [this] { return queued_.load(std::memory_order_acquire) > 0; },
+              std::min(linger, std::chrono::duration_cast<std::chrono::microseconds>(end - Clock::now())));
+      if (tryLinger) lingerMisses_ = arrived ? 0 : lingerMisses_ + 1;
       lock.lock();
       if (!arrived && queue_.empty()) break;
     }
