@@ -111,8 +111,10 @@ TEST(HandOffQueue, ALoopThatDrainsOnlyWhenWokenGetsEveryHandOff) {
     if (woken.exchange(false)) queue.Drain(HandOffQueue::kLinger, 1ms);
     std::this_thread::yield();
   }
+  const bool finishedOnWakes = finished;
+  Pump(queue, [&] { return finished.load(); });  // a lost wake must not hang the test
   worker.join();
-  EXPECT_TRUE(finished);
+  EXPECT_TRUE(finishedOnWakes) << "a hand-off waited for a wake that never came";
   EXPECT_EQ(ran, kCount);
   EXPECT_GE(wakes, 1);
 }
