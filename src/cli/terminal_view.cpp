@@ -99,57 +99,30 @@ bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view
 }
 
 bool TerminalView::ProcessPendingEvents() {
-  if (std::this_thread::get_id() == uiThread_) DrainQueue();
+  if (std::this_thread::get_id() == uiThread_) handOffs_.Drain(std::chrono::microseconds(0));
   return !closed_;
 }
 
+// A hand-off the UI thread has started is always waited for; one it has not
+// started is dropped when the program closes.
 void TerminalView::RunInUiThread(const std::function<void()>& work) {
   if (std::this_thread::get_id() == uiThread_) {
     work();
     return;
   }
-  Task task{work};
-  std::unique_lock lock(mutex_);
-  if (closed_ || ProgramClosing()) return;
-  queue_.push_back(&task);
-  cv_.notify_all();
-  // A task the UI thread has started is always waited for; one it has not
-  // started is dropped when the program closes.
-  while (!(task.done || (!task.started && (closed_ || ProgramClosing())))) {
-    cv_.wait_for(lock, std::chrono::milliseconds(50));
-  }
-  if (!task.started) queue_.erase(std::remove(queue_.begin(), queue_.end(), &task), queue_.end());
-}
-
-void TerminalView::DrainQueue() {
-  std::unique_lock lock(mutex_);
-  while (!queue_.empty()) {
-    Task* task = queue_.front();
-    queue_.pop_front();
-    task->started = true;
-    lock.unlock();
-    task->work();
-    lock.lock();
-    task->done = true;
-    cv_.notify_all();
-  }
+  handOffs_.Run(work, [this] { return closed_ || ProgramClosing(); });
 }
 
 void TerminalView::PumpUntil(const std::function<bool()>& done) {
   while (!done() && !closed_) {
-    {
-      std::unique_lock lock(mutex_);
-      cv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return !queue_.empty(); });
-    }
-    DrainQueue();
+    if (handOffs_.Drain() == 0) handOffs_.WaitForWork(std::chrono::milliseconds(50));
   }
 }
 
 void TerminalView::Close() {
   EndProgressLine();
-  std::lock_guard lock(mutex_);
   closed_ = true;
-  cv_.notify_all();
+  handOffs_.WakeWorkers();
 }
 
 }  // namespace vq

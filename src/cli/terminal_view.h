@@ -2,16 +2,15 @@
 // The wizard drawn on a terminal: messages on standard error, a progress bar
 // and per-row status lines when standard error is a terminal, plain lines
 // otherwise; dialogs answered by the command line's options.
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "downloader/hand_off_queue.h"
 #include "install/wizard_view.h"
 
 namespace vq {
@@ -63,24 +62,16 @@ class TerminalView : public WizardView {
   bool Closed() const { return closed_; }
 
  private:
-  void DrainQueue();
   void EndProgressLine();
 
   TerminalAnswers answers_;
   bool tty_;
   std::thread::id uiThread_;
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  struct Task {
-    std::function<void()> work;
-    bool started = false;
-    bool done = false;
-  };
-  std::deque<Task*> queue_;
+  HandOffQueue handOffs_;
   std::int64_t progressMax_ = 0;
   bool progressShown_ = false;
   std::map<std::string, std::string> lastRowStatus_;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace vq

@@ -1,5 +1,7 @@
 #include "downloader/downloader_context.h"
 
+#include <algorithm>
+
 #include "common/user_interface.h"
 
 namespace vq {
@@ -18,11 +20,20 @@ void DownloaderContext::NotifyFinished(std::string_view group, bool outcome) {
 
 void DownloaderContext::NotifyProgressMax(std::int64_t size) {
   if (!HandOffsOn()) return;
+  progressMax_ = size;
+  shownStep_ = -1;
   ui->RunInUiThread([&] { ui->SetProgressMax(size); });
 }
 
 void DownloaderContext::NotifyProgress(std::int64_t count) {
   if (!HandOffsOn()) return;
+  if (progressMax_ > 0 && count < progressMax_) {
+    const std::int64_t step = count / std::max<std::int64_t>(1, progressMax_ / 1000);
+    if (step == shownStep_) return;
+    shownStep_ = step;
+  } else {
+    shownStep_ = -1;
+  }
   ui->RunInUiThread([&] { ui->SetProgress(count); });
 }
 

@@ -73,11 +73,17 @@ struct DownloaderContext {
   void NotifyStatus(std::string_view group, std::string_view status);
   void NotifyFinished(std::string_view group, bool outcome);
   void NotifyProgressMax(std::int64_t size);
+  // Only a count that moves the bar by a thousandth of the announced size
+  // (or reaches it) is handed off; without a size every new count is.
   void NotifyProgress(std::int64_t count);
   bool HandOffsOn() const;
 
   // DataFolder + "Data\" + group + "\".
   std::string GroupFolder(std::string_view group) const;
+
+ private:
+  std::int64_t progressMax_ = 0;
+  std::int64_t shownStep_ = -1;  // thousandths of progressMax_ last handed off
 };
 
 }  // namespace vq

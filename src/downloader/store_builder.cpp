@@ -94,14 +94,13 @@ struct Scatter {
   std::size_t outOfRange = 0;
 };
 
-// Writes the entry's records into block k; records past the last day slot are
-// left out so they can never land in the next instrument's block.
-Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, int k, MappedFile& map) {
+// Writes the entry's records into `block` (one instrument's block); records
+// past the last day slot are left out so they can never land in the next
+// instrument's block.
+Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, std::span<std::byte> block) {
   Scatter s;
   const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
   const std::size_t count = bytes.size() / inSize;
-  const std::span<std::byte> block =
-      map.Window(DayRecordOffset(recordSize, k, 0), std::uint64_t(kDaysPerBlock) * recordSize);
   const std::uint8_t* p = bytes.data();
   for (std::size_t i = 0; i < count; ++i, p += inSize) {
     const int day = U16(p);
@@ -130,6 +129,44 @@ Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, i
   }
   return s;
 }
+
+// One worker's way of putting finished blocks into the store: each block is
+// assembled in memory and written with one call, which costs far less than
+// faulting the new pages of the mapping in one by one. Without a stream the
+// block goes through the mapping.
+class BlockWriter {
+ public:
+  BlockWriter(const std::filesystem::path& storeFile, int recordSize, MappedFile& map)
+      : map_(map),
+        recordSize_(recordSize),
+        stream_(storeFile, std::ios::binary | std::ios::in | std::ios::out) {}
+
+  // The block of slot k to fill, all zero.
+  std::span<std::byte> Begin(int k) {
+    k_ = k;
+    if (!stream_) return map_.Window(DayRecordOffset(recordSize_, k, 0), BlockBytes());
+    buffer_.assign(static_cast<std::size_t>(BlockBytes()), std::byte{0});
+    return buffer_;
+  }
+
+  void Finish() {
+    if (!stream_) return;
+    stream_.seekp(static_cast<std::streamoff>(DayRecordOffset(recordSize_, k_, 0)));
+    stream_.write(reinterpret_cast<const char*>(buffer_.data()),
+                  static_cast<std::streamsize>(buffer_.size()));
+    // A failed write leaves the block to the mapping.
+    if (!stream_) map_.WriteAt(DayRecordOffset(recordSize_, k_, 0), buffer_.data(), buffer_.size());
+  }
+
+ private:
+  std::uint64_t BlockBytes() const { return std::uint64_t(kDaysPerBlock) * recordSize_; }
+
+  MappedFile& map_;
+  const int recordSize_;
+  std::fstream stream_;
+  std::vector<std::byte> buffer_;
+  int k_ = 0;
+};
 
 // Lets go of the mapped pages of finished blocks in a few large steps: the
 // contiguous run of finished blocks from the start is dropped once it holds
@@ -160,7 +197,7 @@ class FinishedBlocks {
   std::size_t prefix_ = 0, dropped_ = 0;
 };
 
-void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector<std::uint8_t>& buffer,
+void ProcessEntry(zip_t* za, int k, int recordSize, BlockWriter& blocks, std::vector<std::uint8_t>& buffer,
                   const std::string& separator, EntryOutcome& out) {
   const char* rawName = zip_get_name(za, static_cast<zip_uint64_t>(k), ZIP_FL_ENC_RAW);
   const EntryName name = CutEntryName(rawName != nullptr ? rawName : "");
@@ -179,7 +216,8 @@ void ProcessEntry(zip_t* za, int k, int recordSize, MappedFile& map, std::vector
     }
     if (name.nrid > 1) {
       out.touched = true;
-      s = ScatterRecords(buffer, recordSize, k, map);
+      s = ScatterRecords(buffer, recordSize, blocks.Begin(k));
+      blocks.Finish();
       const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
       if (s.outOfRange > 0)
         out.lines.push_back("Pominieto rekordy po 2019-12-31: " + std::to_string(s.outOfRange) + " (NRID " +
@@ -274,8 +312,9 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
     FinishedBlocks finished(*map, recordSize, n);
     const auto work = [&](zip_t* za) {
       std::vector<std::uint8_t> buffer;
+      BlockWriter blocks(storeFile, recordSize, *map);
       for (int k = next.fetch_add(1); k < n && k <= firstFailure.load(); k = next.fetch_add(1)) {
-        ProcessEntry(za, k, recordSize, *map, buffer, options.decimalSeparator, outcomes[k]);
+        ProcessEntry(za, k, recordSize, blocks, buffer, options.decimalSeparator, outcomes[k]);
         finished.Finished(k);
         if (!outcomes[k].error.empty()) {
           int seen = firstFailure.load();

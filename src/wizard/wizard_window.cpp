@@ -653,38 +653,9 @@ void WizardWindow::RunInUiThread(const std::function<void()>& work) {
     return;
   }
   if (ProgramClosing() || closing_) return;
-  struct HandOff {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool started = false;
-    bool finished = false;
-    bool abandoned = false;
-  };
-  auto handOff = std::make_shared<HandOff>();
-  const std::function<void()>* job = &work;
-  QMetaObject::invokeMethod(
-      this,
-      [handOff, job] {
-        {
-          std::lock_guard lock(handOff->mutex);
-          if (handOff->abandoned) return;
-          handOff->started = true;
-        }
-        (*job)();
-        std::lock_guard lock(handOff->mutex);
-        handOff->finished = true;
-        handOff->done.notify_all();
-      },
-      Qt::QueuedConnection);
+  const std::shared_ptr<HandOffQueue> queue = handOffs_;
   const std::weak_ptr<int> window = alive_;
-  std::unique_lock lock(handOff->mutex);
-  while (!handOff->finished) {
-    if (!handOff->started && (ProgramClosing() || window.expired())) {
-      handOff->abandoned = true;
-      return;
-    }
-    handOff->done.wait_for(lock, std::chrono::milliseconds(20));
-  }
+  queue->Run(work, [&window] { return ProgramClosing() || window.expired(); });
 }
 
 // The probe's phases: the pages before the run count as start-up; the click

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "downloader/hand_off_queue.h"
 #include "install/controls.h"
 #include "install/wizard_view.h"
 #include "wizard/window_events.h"
@@ -148,6 +149,11 @@ class WizardWindow : public QWidget, public WizardView {
   QPointer<QWidget> lastKeyReceiver_;
   // Hand-offs waiting in another thread watch this to learn that the window is gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Hand-offs from the downloader; a wake posts one Drain to the event loop.
+  std::shared_ptr<HandOffQueue> handOffs_ = std::make_shared<HandOffQueue>([this] {
+    QMetaObject::invokeMethod(
+        this, [queue = handOffs_] { queue->Drain(); }, Qt::QueuedConnection);
+  });
 };
 
 }  // namespace vq::gui

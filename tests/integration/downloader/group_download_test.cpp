@@ -116,5 +116,30 @@ TEST_F(GroupDownload, DateListReader) {
   EXPECT_THROW(ReadDateList(*ctx_, "2013-02-31\r\n", table), std::invalid_argument);
 }
 
+TEST_F(GroupDownload, ProgressIsHandedOffPerThousandthOfTheAnnouncedSize) {
+  const auto positions = [this] {
+    std::vector<std::int64_t> out;
+    for (const auto& c : ui_.Calls())
+      if (c.rfind("pos:", 0) == 0) out.push_back(std::stoll(c.substr(4)));
+    return out;
+  };
+  ctx_->NotifyProgressMax(1000000);
+  for (std::int64_t count = 7; count < 1000000; count += 7) ctx_->NotifyProgress(count);
+  ctx_->NotifyProgress(1000000);
+  const std::vector<std::int64_t> shown = positions();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_LE(shown.size(), 1001u);
+  EXPECT_GE(shown.size(), 1000u) << "every thousandth step is shown";
+  EXPECT_EQ(shown.back(), 1000000) << "the end of the transfer is always shown";
+  int repeats = 0;
+  for (std::size_t i = 1; i < shown.size(); ++i) repeats += shown[i] / 1000 == shown[i - 1] / 1000 ? 1 : 0;
+  EXPECT_EQ(repeats, 0) << "a count within the thousandth already shown";
+
+  // A new transfer starts its steps afresh; without a size every count goes.
+  ctx_->NotifyProgressMax(0);
+  for (std::int64_t count = 1; count <= 50; ++count) ctx_->NotifyProgress(count);
+  EXPECT_EQ(positions().size(), shown.size() + 50);
+}
+
 }  // namespace
 }  // namespace vq
