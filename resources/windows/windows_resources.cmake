@@ -25,6 +25,8 @@ function(vq_windows_resources target description)
   configure_file(${VQ_WINDOWS_RESOURCES_DIR}/application.manifest.in ${VQ_RC_MANIFEST} @ONLY)
   configure_file(${VQ_WINDOWS_RESOURCES_DIR}/windows_resources.rc.in ${out}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${out}/${target}.rc)
+  # For tests/windows/check_exe_resources.sh EXE VERSION.
+  set_target_properties(${target} PROPERTIES VQ_WINDOWS_VERSION ${VQ_RC_VERSION_DOTS})
   # windres does not see the icon and manifest as inputs of the .rc.
   set_source_files_properties(${out}/${target}.rc PROPERTIES OBJECT_DEPENDS
                               "${VQ_RC_ICON};${VQ_RC_MANIFEST}")
