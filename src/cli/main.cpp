@@ -1,13 +1,13 @@
 // vantiqo_install_cli: the installer driven from the command line.
 #include <iostream>
 
+#include "cli/cli_machine.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_view.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "install/controls.h"
 #include "install/wizard.h"
-#include "platform/sandbox/sandbox_machine.h"
 
 namespace vq {
 namespace {
@@ -137,8 +137,12 @@ int Run(const std::vector<std::string>& args) {
   }
   Settings settings = Settings::FromEnvironment();
   if (o.serviceHost) settings.serviceHost = *o.serviceHost;
-  const auto root = o.machineRoot ? std::filesystem::path(*o.machineRoot) : SandboxMachine::DefaultRoot();
-  SandboxMachine machine(root);
+  const CliMachine chosen = OpenCliMachine(o.machineRoot);
+  if (!chosen.machine) {
+    std::cerr << chosen.error << "\n" << CliUsage();
+    return Finish(kExitUsage, "usage error");
+  }
+  Machine& machine = *chosen.machine;
 
   TerminalAnswers answers;
   answers.acceptLicence = o.acceptLicence;
@@ -171,7 +175,8 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace vq
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  vq::PrepareConsole();
+  const std::vector<std::string> args = vq::CliArguments(argc, argv);
   try {
     return vq::Run(args);
   } catch (const std::exception& e) {

@@ -11,7 +11,9 @@ int Usage(const char* error) {
   std::cerr << "usage: vantiqo-standin-data [--out DIR] [--preset tiny|demo|large] [--seed N]\n"
                "  [--end-date YYYY-MM-DD] [--years N] [--us-groups N] [--india-groups N]\n"
                "  [--plain-groups N] [--mandatory-groups N] [--no-special-groups] [--instruments N]\n"
-               "  [--big-group-instruments N] [--parent-every N] [--code-page N] [--program FILE]\n";
+               "  [--big-group-instruments N] [--parent-every N] [--code-page N] [--program FILE]\n"
+               "  [--windows-programs DIR]  (DIR: vantiqo.exe, UpdGUI.exe, update.exe or one\n"
+               "                            vantiqo-standin-program.exe for all three)\n";
   return 2;
 }
 
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
       o.endDate = *date;
     } else if (arg == "--program") {
       o.programBinary = value;
+    } else if (arg == "--windows-programs") {
+      o.windowsPrograms = value;
     } else {
       return Usage(("unknown option " + arg).c_str());
     }
@@ -87,7 +91,10 @@ int main(int argc, char** argv) {
     const GeneratedSummary s = GenerateDataset(out, o);
     std::cout << "wrote " << out.string() << ": " << s.groups << " groups, " << s.instruments
               << " instruments, " << s.dataEntries << " data entries"
-              << (o.programBinary.empty() ? " (placeholder program)" : "") << "\n";
+              << (!o.windowsPrograms.empty() ? " (Windows programs)"
+                  : o.programBinary.empty()  ? " (placeholder program)"
+                                             : "")
+              << "\n";
   } catch (const std::exception& e) {
     std::cerr << "vantiqo-standin-data: " << e.what() << "\n";
     return 1;

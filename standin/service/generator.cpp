@@ -181,10 +181,19 @@ void WriteText(const fs::path& path, const std::string& text) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::string ProgramBytes(const GeneratorOptions& o) {
-  if (o.programBinary.empty()) return "#!/bin/sh\n# stand-in program placeholder\nexit 0\n";
-  auto bytes = ReadWholeFile(o.programBinary);
-  if (!bytes) throw std::runtime_error("cannot read the stand-in program " + o.programBinary.string());
+std::string ProgramBytes(const GeneratorOptions& o, const std::string& name) {
+  fs::path file = o.programBinary;
+  if (!o.windowsPrograms.empty()) {
+    file = o.windowsPrograms / name;
+    if (!fs::is_regular_file(file)) file = o.windowsPrograms / kWindowsStandinProgram;
+    if (!fs::is_regular_file(file))
+      throw std::runtime_error("no Windows stand-in program for " + name + " in " +
+                               o.windowsPrograms.string() + " (neither " + name + " nor " +
+                               kWindowsStandinProgram + ")");
+  }
+  if (file.empty()) return "#!/bin/sh\n# stand-in program placeholder\nexit 0\n";
+  auto bytes = ReadWholeFile(file);
+  if (!bytes) throw std::runtime_error("cannot read the stand-in program " + file.string());
   return *bytes;
 }
 
@@ -206,7 +215,6 @@ void PrepareFolder(const fs::path& dir) {
 }
 
 void WriteProgramFiles(const fs::path& dir, const GeneratorOptions& o) {
-  const std::string program = ProgramBytes(o);
   struct Packed {
     std::string listedName;  // FileVer Nazwa
     std::string entryName;
@@ -219,8 +227,8 @@ void WriteProgramFiles(const fs::path& dir, const GeneratorOptions& o) {
     std::vector<Packed> files;
   };
   const std::vector<Archive> archives = {
-      {"vantiqo.zip", false, {{"vantiqo.exe", "vantiqo.exe", program, 0755}}},
-      {"UpdGUI.zip", false, {{"UpdGUI.exe", "UpdGUI.exe", program, 0755}}},
+      {"vantiqo.zip", false, {{"vantiqo.exe", "vantiqo.exe", ProgramBytes(o, "vantiqo.exe"), 0755}}},
+      {"UpdGUI.zip", false, {{"UpdGUI.exe", "UpdGUI.exe", ProgramBytes(o, "UpdGUI.exe"), 0755}}},
       {"Licencja.zip",
        false,
        {{"Licencja.txt", "Licencja.txt",
@@ -230,7 +238,7 @@ void WriteProgramFiles(const fs::path& dir, const GeneratorOptions& o) {
        false,
        {{"waluty.txt", "waluty.txt", "PLN;EUR;USD;INR;\r\n", 0644},
         {"Szablony\\raport.htm", "Szablony/raport.htm", "<html><body>Raport</body></html>\r\n", 0644}}},
-      {"update.zip", true, {{"update.exe", "update.exe", program, 0755}}},
+      {"update.zip", true, {{"update.exe", "update.exe", ProgramBytes(o, "update.exe"), 0755}}},
   };
   std::string list;
   for (const Archive& a : archives) {

@@ -26,7 +26,14 @@ struct GeneratorOptions {
   // The stand-in program carried as "vantiqo.exe", "UpdGUI.exe" and "update.exe";
   // empty: a small shell script that exits 0.
   std::filesystem::path programBinary;
+  // When set, the program archives carry Windows stand-in programs from this
+  // folder instead: each name's own file ("vantiqo.exe", ...) when present,
+  // otherwise kWindowsStandinProgram, so a data set carries Windows executables.
+  std::filesystem::path windowsPrograms;
 };
+
+// The Windows stand-in program's file name as the Windows build writes it.
+inline constexpr const char* kWindowsStandinProgram = "vantiqo-standin-program.exe";
 
 // "tiny" (tests, under 1 MB), "demo" (the README's run command) or "large"
 // (benchmarks). Throws std::invalid_argument for another name.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
+#include "dataset.h"
 #include "net/answer_envelope.h"
 #include "temp_folder.h"
 
@@ -77,6 +79,26 @@ TEST(StandinCommandLine, TinyDataSetServedToAPlainMultipartPost) {
   ASSERT_TRUE(res);
   EXPECT_TRUE(CheckAnswerDigest(CutAtEnd(res->body)));
   EXPECT_TRUE(SkipDigestLine(CutAtEnd(res->body)).starts_with("Lp;Name;"));
+}
+
+TEST(StandinCommandLine, WindowsProgramsAreCarriedOnRequest) {
+  vq::test::TempFolder dir;
+  std::filesystem::create_directories(dir.path() / "win");
+  const std::string program("MZ\x90\0windows stand-in", 20);
+  WriteWholeFile(dir.path() / "win" / "vantiqo-standin-program.exe", program);
+  const std::string data = (dir.path() / "data").string();
+  Child maker({VQ_STANDIN_DATA_TOOL, "--windows-programs", (dir.path() / "win").string(), "--out", data});
+  EXPECT_NE(maker.ReadLine().find("(Windows programs)"), std::string::npos);
+  ASSERT_EQ(maker.Wait(), 0);
+  for (const char* name : {"vantiqo", "UpdGUI", "update"}) {
+    const auto archive = ReadWholeFile(dir.path() / "data" / "programs" / (std::string(name) + ".zip"));
+    ASSERT_TRUE(archive.has_value()) << name;
+    EXPECT_EQ(ReadArchiveEntry(*archive, std::string(name) + ".exe"), program) << name;
+  }
+
+  Child without({VQ_STANDIN_DATA_TOOL, "--windows-programs", (dir.path() / "missing").string(), "--out",
+                 (dir.path() / "d2").string()});
+  EXPECT_EQ(without.Wait(), 1);
 }
 
 TEST(StandinCommandLine, BadOptionsAreRefused) {

@@ -174,6 +174,70 @@ TEST(StandinGenerator, EndDateMovesTheLastRecordPastTheStoreRange) {
   EXPECT_EQ(U16(*bytes, bytes->size() - 6), 10966);  // 2020-01-10, past slot 10956
 }
 
+// The program archives' entries and the file list's digests, by entry name.
+std::map<std::string, std::string> CarriedPrograms(const fs::path& data) {
+  std::map<std::string, std::string> carried;
+  const auto rows = ReadLines(data / layout::kFileList);
+  if (!rows) return carried;
+  for (const std::string& row : *rows) {
+    const auto f = RowFields(row);
+    if (f.size() != 4 || !f[0].ends_with(".exe")) continue;
+    const auto archive = ReadWholeFile(data / layout::kProgramsDir / f[2]);
+    if (!archive) continue;
+    const auto bytes = ReadArchiveEntry(*archive, f[0]);
+    if (!bytes) continue;
+    EXPECT_EQ(MD5Hex(*bytes), f[1]) << f[0];
+    carried[f[0]] = *bytes;
+  }
+  return carried;
+}
+
+TEST(StandinGenerator, WindowsProgramsAreCarriedUnderTheirNames) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;  // in the Windows programs folder
+    std::map<std::string, std::string> carried;
+  };
+  const std::string one = std::string("MZ\x90\0one", 7), own = std::string("MZ\x90\0own", 7);
+  const std::vector<Case> cases = {
+      {"one program under all names",
+       {{kWindowsStandinProgram, one}},
+       {{"vantiqo.exe", one}, {"UpdGUI.exe", one}, {"update.exe", one}}},
+      {"a name's own file first",
+       {{kWindowsStandinProgram, one}, {"UpdGUI.exe", own}},
+       {{"vantiqo.exe", one}, {"UpdGUI.exe", own}, {"update.exe", one}}},
+      {"every name its own file",
+       {{"vantiqo.exe", own}, {"UpdGUI.exe", one}, {"update.exe", own}},
+       {{"vantiqo.exe", own}, {"UpdGUI.exe", one}, {"update.exe", own}}},
+  };
+  for (const Case& c : cases) {
+    vq::test::TempFolder dir;
+    fs::create_directories(dir.path() / "win");
+    for (const auto& [name, bytes] : c.files) WriteWholeFile(dir.path() / "win" / name, bytes);
+    GeneratorOptions o = PresetOptions("tiny");
+    // A Linux program given as well must not reach a Windows data set.
+    WriteWholeFile(dir.path() / "linux-program",
+                   "\x7f"
+                   "ELF linux");
+    o.programBinary = dir.path() / "linux-program";
+    o.windowsPrograms = dir.path() / "win";
+    GenerateDataset(dir.path() / "d", o);
+    EXPECT_EQ(CarriedPrograms(dir.path() / "d"), c.carried) << c.what;
+  }
+}
+
+TEST(StandinGenerator, WindowsProgramsFolderWithoutAProgramIsRefused) {
+  vq::test::TempFolder dir;
+  fs::create_directories(dir.path() / "win");
+  WriteWholeFile(dir.path() / "win" / "vantiqo.exe", "MZ");
+  GeneratorOptions o = PresetOptions("tiny");
+  o.windowsPrograms = dir.path() / "win";
+  // "UpdGUI.exe" has neither its own file nor the common program.
+  EXPECT_THROW(GenerateDataset(dir.path() / "d", o), std::runtime_error);
+  o.windowsPrograms = dir.path() / "missing";
+  EXPECT_THROW(GenerateDataset(dir.path() / "d2", o), std::runtime_error);
+}
+
 TEST(StandinGenerator, PresetsScaleUp) {
   const GeneratorOptions demo = PresetOptions("demo");
   const GeneratorOptions large = PresetOptions("large");
