@@ -57,10 +57,9 @@ int InstallService(const std::wstring& exe) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
   if (!manager) return 1;
   const std::wstring command = L"\"" + exe + L"\"";
-  SC_HANDLE service =
-      CreateServiceW(manager, kServiceName, kServiceDisplayName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                     SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr, nullptr,
-                     nullptr, nullptr);
+  SC_HANDLE service = CreateServiceW(manager, kServiceName, kServiceDisplayName, SERVICE_ALL_ACCESS,
+                                     SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
+                                     command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
   const bool ok = service != nullptr;
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
