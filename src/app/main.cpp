@@ -14,6 +14,7 @@
 #include "platform/sandbox/sandbox_machine.h"
 #include "wizard/application_identity.h"
 #include "wizard/controller_events.h"
+#include "wizard/stall_probe.h"
 #include "wizard/wizard_window.h"
 
 int main(int argc, char** argv) {
@@ -34,8 +35,12 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> arguments(argv + 1, argv + argc);
 
+  // VANTIQO_STALL_LOG=FILE: the event loop's stalls per phase; outlives the window.
+  const auto stallProbe = vq::gui::StallProbe::FromEnvironment();
+
   // The window, then the licence, update notice and privacy windows it owns.
   vq::gui::WizardWindow window;
+  window.SetStallProbe(stallProbe.get());
   vq::Wizard wizard(*machine, vq::Settings::FromEnvironment(), window, std::move(arguments));
   if (!vq::ClaimInstallerInstance(*machine, wizard)) return 1;
   window.SetHostPathMapper(

@@ -1,6 +1,5 @@
 #include "archive/archive.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <fstream>
@@ -123,14 +122,15 @@ ExtractResult ExtractWith(std::string_view zipBytes, const ExtractSink& sink, co
       if (log) log("Pominąłem pozycję archiwum spoza katalogu : " + name);
       continue;
     }
-    if (S_ISLNK(mode)) {
+    if ((mode & kZipUnixTypeMask) == kZipUnixSymlink) {
       ++result.refused;
       if (log) log("Pominąłem dowiązanie w archiwum : " + name);
       continue;
     }
     const std::vector<std::string> parts = SplitPath(name);
     if (parts.empty()) continue;  // the archive root itself
-    const bool isFolder = name.back() == '/' || name.back() == '\\' || S_ISDIR(mode);
+    const bool isFolder =
+        name.back() == '/' || name.back() == '\\' || (mode & kZipUnixTypeMask) == kZipUnixFolder;
     if (isFolder) {
       if (sink.makeFolders(parts)) {
         ++result.extracted;
@@ -345,8 +345,8 @@ std::optional<std::string> BuildArchive(const std::vector<ArchiveEntry>& entries
       break;
     }
     const auto at = static_cast<zip_uint64_t>(index);
-    const std::uint32_t storedType = entry.unixMode & S_IFMT;
-    const std::uint32_t type = storedType != 0 ? storedType : (folder ? S_IFDIR : S_IFREG);
+    const std::uint32_t storedType = entry.unixMode & kZipUnixTypeMask;
+    const std::uint32_t type = storedType != 0 ? storedType : (folder ? kZipUnixFolder : kZipUnixFile);
     if (!folder) zip_set_file_compression(archive, at, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, (type | (entry.unixMode & 07777)) << 16);
   }

@@ -54,10 +54,18 @@ std::optional<std::string> ReadFirstArchiveEntry(std::string_view zipBytes, cons
 // Stored names, in archive order; nothing when the bytes are not an archive.
 std::optional<std::vector<std::string>> ListArchiveEntries(std::string_view zipBytes);
 
+// The file type bits of the Unix mode a ZIP entry made on Unix keeps in the
+// high half of its external attributes. The ZIP format fixes these values;
+// not every C library defines all of them (mingw-w64 has no S_IFLNK).
+inline constexpr std::uint32_t kZipUnixTypeMask = 0170000;
+inline constexpr std::uint32_t kZipUnixSymlink = 0120000;
+inline constexpr std::uint32_t kZipUnixFolder = 0040000;
+inline constexpr std::uint32_t kZipUnixFile = 0100000;
+
 struct ArchiveEntry {
   std::string name;  // stored as given ("dir/" for a folder)
   std::string bytes;
-  std::uint32_t unixMode = 0644;  // permission bits, optionally with a file type (S_IFLNK)
+  std::uint32_t unixMode = 0644;  // permission bits, optionally with a file type (kZipUnix*)
   bool deflate = true;
 };
 

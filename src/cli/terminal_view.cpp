@@ -1,7 +1,5 @@
 #include "cli/terminal_view.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,13 +7,12 @@
 
 #include "common/user_interface.h"
 #include "install/controls.h"
+#include "platform/terminal.h"
 
 namespace vq {
 
 TerminalView::TerminalView(TerminalAnswers answers)
-    : answers_(std::move(answers)),
-      tty_(::isatty(STDERR_FILENO) == 1),
-      uiThread_(std::this_thread::get_id()) {}
+    : answers_(std::move(answers)), tty_(StandardErrorIsTerminal()), uiThread_(std::this_thread::get_id()) {}
 
 void TerminalView::EndProgressLine() {
   if (progressShown_) {
@@ -94,7 +91,7 @@ void TerminalView::ShowMessage(std::string_view, std::string_view text, MessageK
 
 bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view text) {
   if (answers_.uninstallYes) return *answers_.uninstallYes;
-  if (::isatty(STDIN_FILENO) != 1) return false;
+  if (!StandardInputIsTerminal()) return false;
   std::cerr << text << " [y/N] " << std::flush;
   std::string answer;
   std::getline(std::cin, answer);

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/local_clock.h"
+
 namespace vq {
 
 LocalTime NowLocal() {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const std::time_t secs = system_clock::to_time_t(now);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
+  const std::tm tm = LocalCalendarTime(secs);
   LocalTime t;
   t.year = tm.tm_year + 1900;
   t.month = tm.tm_mon + 1;

@@ -11,6 +11,7 @@
 #include "log/run_log.h"
 #include "log/timed_section.h"
 #include "net/service_session.h"
+#include "platform/host_file.h"
 #include "platform/machine.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
@@ -50,12 +51,13 @@ bool Readable(const fs::path& file, const std::optional<std::string>& key, SqlCo
 // Adding or removing page encryption in place does nothing, so the store is
 // exported into a new file (keyed or plain) that then replaces it.
 bool ExportStore(SqlConnection& store, const fs::path& file, const std::string& newKey) {
-  const fs::path fresh = file.string() + ".export";
+  fs::path fresh = file;
+  fresh += ".export";
   std::error_code ec;
   fs::remove(fresh, ec);
   try {
     SqlStatement attach(store, "ATTACH DATABASE ?1 AS export KEY ?2");
-    attach.BindText(1, fresh.string()).BindText(2, newKey);
+    attach.BindText(1, Utf8HostPath(fresh)).BindText(2, newKey);
     attach.Run();
     {
       SqlStatement exportAll(store, "SELECT sqlcipher_export('export')");

@@ -109,7 +109,7 @@ void Wizard::RunFirstHalfGuarded() {
       return;
     }
     const SourceFile installer = m.runningInstaller.empty()
-                                     ? SourceFile::Host(std::filesystem::read_symlink("/proc/self/exe"))
+                                     ? SourceFile::Host(m.machine.RunningExecutablePath())
                                      : SourceFile::Host(m.runningInstaller);
     if (!PrepareInstallFolder(m.machine, m.installFolder, folders.backup, installer, form_.RepairMode))
       return;

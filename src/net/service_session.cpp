@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "archive/archive.h"
@@ -11,6 +12,7 @@
 #include "common/code_page.h"
 #include "common/user_interface.h"
 #include "net/cookie_store.h"
+#include "platform/host_file.h"
 
 namespace vq {
 
@@ -87,6 +89,21 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The uploaded file is read through our own FILE (curl would open the path
+// with its narrow fopen, which cannot reach every folder on Windows).
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* file) {
+  const size_t n = std::fread(buffer, 1, size * count, static_cast<std::FILE*>(file));
+  return n == 0 && std::ferror(static_cast<std::FILE*>(file)) != 0 ? CURL_READFUNC_ABORT : n;
+}
+
+int SeekUpload(void* file, curl_off_t offset, int origin) {
+  return std::fseek(static_cast<std::FILE*>(file), static_cast<long>(offset), origin) == 0
+             ? CURL_SEEKFUNC_OK
+             : CURL_SEEKFUNC_FAIL;
+}
+
+void CloseUpload(void* file) { std::fclose(static_cast<std::FILE*>(file)); }
+
 // The charset parameter of a Content-Type, lower-cased; "" when absent.
 std::string CharsetOf(const std::string& contentType) {
   const std::string folded = FoldCase(contentType);
@@ -136,9 +153,9 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
 
   std::unique_ptr<std::FILE, FileCloser> file;
   if (target != nullptr) {
-    file.reset(std::fopen(target->c_str(), "wb"));
+    file.reset(OpenHostFile(*target, "wb"));
     if (!file) {
-      result.error = "cannot create " + target->string();
+      result.error = "cannot create " + Utf8HostPath(*target);
       return result;
     }
     transfer.file = file.get();
@@ -168,7 +185,16 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   if (request.file) {
     curl_mimepart* part = curl_mime_addpart(mime.get());
     curl_mime_name(part, request.file->fieldName.c_str());
-    curl_mime_filedata(part, request.file->hostPath.c_str());
+    const std::filesystem::path& upload = request.file->hostPath;
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(upload, ec);
+    std::FILE* data = ec ? nullptr : OpenHostFile(upload, "rb");
+    if (data == nullptr) {
+      result.error = "cannot read " + Utf8HostPath(upload);
+      return result;
+    }
+    curl_mime_data_cb(part, static_cast<curl_off_t>(size), ReadUpload, SeekUpload, CloseUpload, data);
+    curl_mime_filename(part, Utf8HostPath(upload.filename()).c_str());
     curl_mime_type(part, request.file->contentType.c_str());
   }
 

@@ -264,6 +264,13 @@ class Machine {
   virtual bool CreateShellLink(std::string_view linkWinPath, std::string_view targetWinPath,
                                std::string_view workingFolder) = 0;
 
+  // ---- the running program ----
+
+  // The host path of this process's own executable file (the installer
+  // copies itself into the installation folder); empty when it cannot be
+  // found out.
+  virtual std::filesystem::path RunningExecutablePath() const = 0;
+
   // ---- one installer at a time ----
 
   // Claims the machine-wide guard that lets one installer run at a time,

@@ -4,6 +4,8 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
+#include "platform/host_file.h"
+
 namespace vq {
 
 namespace {
@@ -34,7 +36,7 @@ SqlConnection SqlConnection::Open(const std::filesystem::path& hostPath, const S
     if (options.create) flags |= SQLITE_OPEN_CREATE;
   }
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(hostPath.string().c_str(), &raw, flags, nullptr);
+  const int rc = sqlite3_open_v2(Utf8HostPath(hostPath).c_str(), &raw, flags, nullptr);
   SqlConnection connection(raw);  // closes on every exit below
   if (rc != SQLITE_OK) Throw(raw, rc);
   sqlite3_extended_result_codes(raw, 0);

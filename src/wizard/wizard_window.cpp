@@ -34,6 +34,7 @@
 #include "wizard/dialogs.h"
 #include "wizard/gradient.h"
 #include "wizard/pictures.h"
+#include "wizard/stall_probe.h"
 #include "wizard/window_frame.h"
 
 namespace vq::gui {
@@ -274,9 +275,7 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
       auto* button = new QPushButton(text, this);
       button->setFont(font);
       if (name == QLatin1String(ctl::SuggestBtn)) button->setIcon(RowIcon(kGreenPlus));
-      connect(button, &QPushButton::clicked, this, [this, name] {
-        if (events_) events_->Clicked(name.toStdString());
-      });
+      connect(button, &QPushButton::clicked, this, [this, name] { ClickedButton(name.toStdString()); });
       widget = button;
       break;
     }
@@ -398,6 +397,12 @@ bool WizardWindow::TimerActive(std::string_view timer) const {
 
 void WizardWindow::SetVisible(std::string_view control, bool visible) {
   if (QWidget* w = Control(control)) w->setVisible(visible);
+  if (probe_ && visible) {
+    if (control == ctl::Dalej3)
+      probe_->EnterPhase("group page");
+    else if (control == ctl::Dalej4)
+      probe_->EnterPhase("finish");
+  }
 }
 
 void WizardWindow::SetEnabled(std::string_view control, bool enabled) {
@@ -480,29 +485,38 @@ void WizardWindow::Repaint() { repaint(); }
 
 // ---- WizardView: lists ------------------------------------------------------------
 
-void WizardWindow::FillRow(QTreeWidget* list, int index, const ListRow& row) {
-  QTreeWidgetItem* item = list->topLevelItem(index);
-  if (!item) return;
-  item->setIcon(0, RowIcon(row.picture));
+// Decoding a row picture costs more than the rest of a row; each is decoded once.
+const QIcon& WizardWindow::Icon(int picture) {
+  auto it = icons_.find(picture);
+  if (it == icons_.end()) it = icons_.emplace(picture, RowIcon(picture)).first;
+  return it->second;
+}
+
+void WizardWindow::FillItem(QTreeWidgetItem* item, int columns, const ListRow& row) {
+  item->setIcon(0, Icon(row.picture));
   item->setData(0, kPictureRole, row.picture);
   item->setData(0, kCaptionRole, Q(row.caption));
   // The group list shows G3; the download list the shown name and the status.
-  const int shown = list->columnCount() - 1;
+  const int shown = columns - 1;
   for (int i = 0; i < shown; ++i)
     item->setText(i + 1, i < static_cast<int>(row.subItems.size()) ? Q(row.subItems[i]) : QString());
   if (row.subItems.size() > static_cast<std::size_t>(shown))
     item->setData(1, kCaptionRole, Q(row.subItems[shown]));  // hidden G6
 }
 
+// The rows are filled before they join the list, which then lays them out once.
 void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& rows) {
   QTreeWidget* list = List(name);
   if (!list) return;
   list->setUpdatesEnabled(false);
   list->clear();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    list->addTopLevelItem(new QTreeWidgetItem());
-    FillRow(list, static_cast<int>(i), rows[i]);
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(rows.size()));
+  for (const auto& row : rows) {
+    items.push_back(new QTreeWidgetItem());
+    FillItem(items.back(), list->columnCount(), row);
   }
+  list->addTopLevelItems(items);
   list->setUpdatesEnabled(true);
 }
 
@@ -510,7 +524,7 @@ void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRo
   QTreeWidget* list = List(name);
   if (!list || index < 0) return;
   while (list->topLevelItemCount() <= index) list->addTopLevelItem(new QTreeWidgetItem());
-  FillRow(list, index, row);
+  FillItem(list->topLevelItem(index), list->columnCount(), row);
 }
 
 void WizardWindow::ListScrollTo(std::string_view name, int index) {
@@ -521,16 +535,29 @@ void WizardWindow::ListScrollTo(std::string_view name, int index) {
 }
 
 void WizardWindow::LogLineAdded(std::string_view line) {
+  if (probe_ && line == "Thread Start") probe_->EnterPhase("downloading");
   if (auto* memo = qobject_cast<QPlainTextEdit*>(Control(ctl::Memo4))) memo->appendPlainText(Q(line));
 }
 
 // ---- WizardView: dialogs ----------------------------------------------------------
 
-bool WizardWindow::ShowLicence() { return licence_->Run(); }
-void WizardWindow::ShowPrivacyPolicy() { privacy_->Run(); }
-void WizardWindow::ShowUpdateNotice() { update_->Run(); }
+bool WizardWindow::ShowLicence() {
+  const StallProbe::ModalScope modal(probe_, "licence window");
+  return licence_->Run();
+}
+
+void WizardWindow::ShowPrivacyPolicy() {
+  const StallProbe::ModalScope modal(probe_, "privacy window");
+  privacy_->Run();
+}
+
+void WizardWindow::ShowUpdateNotice() {
+  const StallProbe::ModalScope modal(probe_, "update notice");
+  update_->Run();
+}
 
 std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
+  const StallProbe::ModalScope modal(probe_, "folder picker");
   std::optional<std::filesystem::path> host;
   if (folderDialog_) {
     host = folderDialog_(title);
@@ -546,6 +573,7 @@ std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
 
 std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName,
                                                      std::string_view extension, std::string_view filter) {
+  const StallProbe::ModalScope modal(probe_, "save dialog");
   if (saveDialog_) return saveDialog_(proposedName, extension, filter);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -569,6 +597,7 @@ void WizardWindow::ShowMessage(std::string_view id, std::string_view text, Messa
   }
   QMessageBox box(icon, caption, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setObjectName(Q(id));
+  const StallProbe::ModalScope modal(probe_, "message " + std::string(id));
   box.exec();
 }
 
@@ -580,6 +609,7 @@ bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::
   box.setObjectName(Q(id));
   QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
   box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  const StallProbe::ModalScope modal(probe_, "question " + std::string(id));
   box.exec();
   return box.clickedButton() == yes;
 }
@@ -657,10 +687,30 @@ void WizardWindow::RunInUiThread(const std::function<void()>& work) {
   }
 }
 
+// The probe's phases: the pages before the run count as start-up; the click
+// that starts the run (at once on the express path) begins its first half.
+void WizardWindow::ClickedButton(const std::string& name) {
+  if (!events_) return;
+  if (probe_ && (name == ctl::InstallButon || name == ctl::Dalej2))
+    probe_->EnterPhase("first half");
+  else if (probe_ && name == ctl::Dalej3)
+    probe_->EnterPhase("second half");
+  events_->Clicked(name);
+  if (!probe_ || probe_->CurrentPhase() != "first half") return;
+  for (const char* waiting : {ctl::InstallButon, ctl::Dalej1, ctl::Dalej2}) {
+    const QWidget* button = Control(waiting);
+    if (button && !button->isHidden() && button->isEnabled()) {
+      probe_->EnterPhase("start-up");
+      return;
+    }
+  }
+}
+
 void WizardWindow::BeginClosing() {
   if (closing_) return;
   closing_ = true;
   SetProgramClosing(true);
+  if (probe_) probe_->Stop();
   for (auto& [name, timer] : timers_) timer->stop();
   for (QDialog* dialog :
        {static_cast<QDialog*>(licence_), static_cast<QDialog*>(privacy_), static_cast<QDialog*>(update_)}) {

@@ -4,6 +4,7 @@
 // controller's moves map one to one onto widgets. The window only draws what
 // the controller decides (WizardView) and reports what the user does
 // (WindowEvents).
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -19,12 +20,14 @@
 
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QMenu;
 
 namespace vq::gui {
 
 class LicenceDialog;
 class PrivacyDialog;
+class StallProbe;
 class UpdateDialog;
 
 class WizardWindow : public QWidget, public WizardView {
@@ -34,6 +37,9 @@ class WizardWindow : public QWidget, public WizardView {
   ~WizardWindow() override;
 
   void SetEvents(WindowEvents* events) { events_ = events; }
+  // The stall probe learns the run's phases from what the window draws and
+  // the dialogs it opens; nothing when no probe runs.
+  void SetStallProbe(StallProbe* probe) { probe_ = probe; }
 
   // The folder picker returns a host folder; this maps it to a Windows path of
   // the machine (nothing for a folder outside it). `startFolder` is where the
@@ -112,14 +118,18 @@ class WizardWindow : public QWidget, public WizardView {
   QWidget* MakeControl(const ControlDesign& design);
   QTreeWidget* MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns);
   static void FitDownloadStatuses(QTreeWidget* list);
-  void FillRow(QTreeWidget* list, int index, const ListRow& row);
+  const QIcon& Icon(int picture);
+  void FillItem(QTreeWidgetItem* item, int columns, const ListRow& row);
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);
   void BeginClosing();
+  void ClickedButton(const std::string& name);
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::map<std::string, QTimer*, std::less<>> timers_;
+  std::map<int, QIcon> icons_;
   WindowEvents* events_ = nullptr;
+  StallProbe* probe_ = nullptr;
   LicenceDialog* licence_ = nullptr;
   PrivacyDialog* privacy_ = nullptr;
   UpdateDialog* update_ = nullptr;

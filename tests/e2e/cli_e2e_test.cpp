@@ -279,6 +279,45 @@ TEST_F(CliEndToEnd, ArchivesClaimingHugeSizesFailTheirUnpackWithinNormalMemory) 
       << runLog;
 }
 
+// A user whose name has Polish letters: the registration upload from the
+// user's temporary folder, the per-user store and an installation folder in
+// the profile all live under non-ASCII paths.
+TEST_F(CliEndToEnd, InstallsUnderAUserProfileWithPolishLetters) {
+  sandbox::MachineProfile profile = FixedProfile();
+  profile.userName = "Zażółć";
+  TempMachine machine(profile);
+  const std::string home = "C:\\Users\\Zażółć\\";
+  const std::string installFolder = home + "Mój vantiqo\\";
+  ASSERT_EQ(machine->TempPath(), home + "AppData\\Local\\Temp\\");
+  // The per-user store is refreshed where an earlier installation left its folder.
+  const std::string userSettings = home + "AppData\\Roaming\\vantiqo\\Settings\\";
+  ASSERT_TRUE(machine->CreateFolder(home + "AppData\\Roaming\\vantiqo"));
+  ASSERT_TRUE(machine->CreateFolder(userSettings));
+
+  CliResult r = RunOn(machine.get(),
+                      "--verbose --email jan@example.com --accept-licence --region Europe --groups Akcje "
+                      "--install-dir '" +
+                          installFolder + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("outcome: installation successful"), std::string::npos) << r.output;
+  EXPECT_EQ(machine->ReadString(RegRoot::LocalMachine, kApp, "Katalog").value_or("<none>"), installFolder);
+  for (const char* file : {"vantiqo.exe", "UpdGUI.exe", "vqSVC.exe", "Licencja.txt"}) {
+    EXPECT_TRUE(machine->FileExists(installFolder + file)) << file << "\n" << r.output;
+  }
+  const std::string userStore = userSettings + "portfele.db";
+  ASSERT_TRUE(machine->FileExists(userStore));
+  SqlOpenOptions plain;
+  plain.readOnly = true;
+  SqlConnection store = SqlConnection::Open(machine->HostPath(userStore), plain);
+  SqlStatement tables(store, "SELECT count(*) FROM sqlite_master");
+  ASSERT_TRUE(tables.Step());
+  EXPECT_GT(tables.ColumnInt(0), 0);
+
+  r = RunOn(machine.get(), "--uninstall --yes");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_FALSE(machine->FileExists(installFolder + "vantiqo.exe"));
+}
+
 // --groups all ticks the chosen region's groups; a group of another region is
 // refused with the regions that hold it and each region's group count (tiny
 // data set: one US, one India and four other groups besides the mandatory one).

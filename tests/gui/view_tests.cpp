@@ -240,6 +240,30 @@ class ViewTests : public QObject {
     QCOMPARE(downloads->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 7);
   }
 
+  // A list of some hundred groups must not decode a picture per row: rows
+  // showing the same picture share one decoded icon, in both lists and
+  // whether the row came with the list or changed later.
+  void rowsShareOneIconPerPicture() {
+    window_->ListReset(
+        "ListaInwestycji",
+        {{"AKC", {"Akcje", "0"}, 0}, {"OBL", {"Obligacje", "1"}, 1}, {"WAL", {"Waluty", "0"}, 0}});
+    auto* groups = window_->findChild<QTreeWidget*>(QStringLiteral("ListaInwestycji"));
+    auto key = [](QTreeWidget* list, int row) { return list->topLevelItem(row)->icon(0).cacheKey(); };
+    QCOMPARE(groups->topLevelItemCount(), 3);
+    QCOMPARE(key(groups, 0), key(groups, 2));
+    QVERIFY(key(groups, 0) != key(groups, 1));
+    QCOMPARE(groups->topLevelItem(2)->text(1), QStringLiteral("Waluty"));
+    QCOMPARE(groups->topLevelItem(1)->data(1, Qt::UserRole + 1).toString(), QStringLiteral("1"));  // G6
+    QCOMPARE(groups->topLevelItem(2)->data(0, Qt::UserRole + 1).toString(), QStringLiteral("WAL"));
+    window_->ListRowChanged("ListaInwestycji", 0, {"AKC", {"Akcje", "0"}, 1});
+    QCOMPARE(key(groups, 0), key(groups, 1));
+    window_->ListRowChanged("Pobieram", 0, {"AKC", {"Akcje", "waiting..."}, 0});
+    window_->ListRowChanged("Pobieram", 1, {"OBL", {"Obligacje", "waiting..."}, 0});
+    auto* downloads = window_->findChild<QTreeWidget*>(QStringLiteral("Pobieram"));
+    QCOMPARE(key(downloads, 0), key(downloads, 1));
+    QCOMPARE(key(downloads, 0), key(groups, 2));
+  }
+
   void timersCallTheControllerUntilStopped() {
     window_->StartTimer("TimerPobierz", 50);
     QVERIFY(window_->TimerActive("TimerPobierz"));

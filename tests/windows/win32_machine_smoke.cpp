@@ -272,7 +272,7 @@ void Links(Win32Machine& m) {
   m.DeleteTree(dir);
   m.DeleteTree(outside);
   CHECK(m.CreateFolder(dir) && m.CreateFolder(outside));
-  CHECK(m.CopyFileTo(m.RunningExecutablePath(), outside + "\\keep.exe", true));
+  CHECK(m.CopyFileTo(vq::win32::Utf8(m.RunningExecutablePath().wstring()), outside + "\\keep.exe", true));
   const std::wstring folderLink = vq::win32::Wide(dir + "\\to-outside");
   const std::wstring fileLink = vq::win32::Wide(dir + "\\keep-link.exe");
   const DWORD unprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
@@ -355,12 +355,12 @@ std::string CopyOfSelf(Win32Machine& m, const std::string& name) {
   const std::string dir = m.TempPath() + "vq-smoke-bin";
   m.CreateFolder(dir);
   const std::string copy = dir + "\\" + name;
-  m.CopyFileTo(m.RunningExecutablePath(), copy, false);
+  m.CopyFileTo(vq::win32::Utf8(m.RunningExecutablePath().wstring()), copy, false);
   return copy;
 }
 
 void Processes(Win32Machine& m) {
-  const std::string self = m.RunningExecutablePath();
+  const std::string self = vq::win32::Utf8(m.RunningExecutablePath().wstring());
   CHECK(m.FileExists(self));
   const std::string exe = CopyOfSelf(m, "vqsmoke_child.exe");
   CHECK(m.FileExists(exe));
@@ -476,7 +476,7 @@ void ShellLinks(Win32Machine& m) {
   const std::string dir = Temp(m);
   m.DeleteTree(dir);
   CHECK(m.CreateFolder(dir));
-  const std::string target = m.RunningExecutablePath();
+  const std::string target = vq::win32::Utf8(m.RunningExecutablePath().wstring());
   CHECK(m.CreateShellLink(dir + "\\Vantiqo ś.lnk", target, dir));
   CHECK(m.FileExists(dir + "\\Vantiqo ś.lnk"));
   std::wstring readTarget, readFolder;
@@ -503,7 +503,7 @@ int RunChild(const std::string& exe, const char* role) {
 }
 
 void SingleInstance(Win32Machine& m) {
-  const std::string self = m.RunningExecutablePath();
+  const std::string self = vq::win32::Utf8(m.RunningExecutablePath().wstring());
   {
     Win32Machine first;
     CHECK(first.ClaimSingleInstance());

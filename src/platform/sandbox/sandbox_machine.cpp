@@ -176,6 +176,12 @@ std::optional<sandbox::ParentFolder> SandboxMachine::ParentInside(const fs::path
   return sandbox::OpenParentBeneath(rootFd_.Get(), host.lexically_relative(root_));
 }
 
+fs::path SandboxMachine::RunningExecutablePath() const {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
 bool SandboxMachine::ClaimSingleInstance() {
   if (instanceGuard_.Valid()) return true;
   // O_CLOEXEC: a program the installer starts must not keep the guard after it ends.

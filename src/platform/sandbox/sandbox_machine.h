@@ -112,6 +112,9 @@ class SandboxMachine final : public Machine {
   bool CreateShellLink(std::string_view linkWinPath, std::string_view targetWinPath,
                        std::string_view workingFolder) override;
 
+  // The host's own executable of this process (/proc/self/exe).
+  std::filesystem::path RunningExecutablePath() const override;
+
   // A flock on <root>/installer.lock, held until this object goes.
   bool ClaimSingleInstance() override;
 

@@ -17,7 +17,7 @@ class Win32Machine final : public Machine {
   Win32Machine& operator=(const Win32Machine&) = delete;
 
   // The running program's own file (GetModuleFileNameW), a Windows path.
-  std::string RunningExecutablePath() const;
+  std::filesystem::path RunningExecutablePath() const override;
 
   // ---- Machine ----
   std::filesystem::path HostPath(std::string_view winPath) const override;

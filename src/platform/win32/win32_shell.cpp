@@ -53,12 +53,12 @@ bool SaveLink(const std::wstring& link, const std::wstring& target, const std::w
 
 }  // namespace
 
-std::string Win32Machine::RunningExecutablePath() const {
+std::filesystem::path Win32Machine::RunningExecutablePath() const {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (int attempt = 0; attempt < 6; ++attempt) {
     const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
-    if (n < buffer.size()) return Utf8(std::wstring_view(buffer.data(), n));
+    if (n < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), n));
     buffer.resize(buffer.size() * 2);  // cut short: try a larger buffer
   }
   return {};

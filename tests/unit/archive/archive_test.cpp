@@ -69,7 +69,7 @@ TEST(Archive, UnsafeEntriesAreSkippedAndLogged) {
                                  {"a/../../outside2.txt", "bad"},
                                  {"/abs.txt", "bad"},
                                  {"C:/drive.txt", "bad"},
-                                 {"link", "/etc/passwd", S_IFLNK | 0777},
+                                 {"link", "/etc/passwd", kZipUnixSymlink | 0777},
                                  {"top.txt", "top"}});
   ASSERT_TRUE(zip);
   std::vector<std::string> log;
