@@ -11,10 +11,25 @@ function(vq_add_modules dir)
   endforeach()
 endfunction()
 
-# A GoogleTest executable registered with CTest.
+# A GoogleTest executable registered with CTest. WINDOWS_SOURCES names the
+# sources that also hold on Windows: a cross-build makes the executable of those
+# alone (none: no executable) and registers it as one test run under Wine, in
+# a fresh copy of the build's Wine prefix, since each Wine start costs seconds.
 function(vq_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;WINDOWS_SOURCES;LIBS" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    if(NOT T_WINDOWS_SOURCES)
+      return()
+    endif()
+    set(T_SOURCES ${T_WINDOWS_SOURCES})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED wine_prefix
+      ENVIRONMENT "VANTIQO_WINE_TEMPLATE=${VANTIQO_WINE_TEMPLATE}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endif()
 endfunction()

@@ -1,0 +1,29 @@
+#pragma once
+// What the machine contract suite needs from each machine besides the Machine
+// interface: a scratch folder and registry key of its own, the stand-in
+// program placed at a Windows path, and a file's bytes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace vq::test {
+
+class MachineSubject {
+ public:
+  virtual ~MachineSubject() = default;
+  virtual Machine& machine() = 0;
+  // A fresh, empty, writable folder of this test, with a trailing "\".
+  virtual const std::string& Scratch() const = 0;
+  // A fresh key under HKEY_CURRENT_USER of this test, without "\" at the ends.
+  virtual const std::string& RegistryBase() const = 0;
+  // Copies the stand-in program (built for this machine's system) to a Windows path.
+  virtual bool PlaceStandin(const std::string& winPath) = 0;
+  virtual std::vector<std::uint8_t> ReadBytes(const std::string& winPath) = 0;
+  virtual void WriteBytes(const std::string& winPath, const std::string& content) = 0;
+  // A short reason when this machine cannot show a behaviour (none: it can).
+  virtual std::string Lacks(const std::string& /*behaviour*/) const { return {}; }
+};
+
+}  // namespace vq::test

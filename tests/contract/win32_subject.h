@@ -1,0 +1,53 @@
+#pragma once
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "machine_subject.h"
+#include "platform/win32/win32_machine.h"
+
+namespace vq::test {
+
+class Win32Subject : public MachineSubject {
+ public:
+  Win32Subject() {
+    static std::atomic<int> next{0};
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(next++);
+    scratch_ = machine_.TempPath() + "vq-contract-" + tag + "\\";
+    key_ = "Software\\VantiqoContract\\" + tag;
+    machine_.CreateFolder(scratch_);
+  }
+  ~Win32Subject() override {
+    machine_.DeleteKey(RegRoot::CurrentUser, key_);
+    machine_.DeleteTree(scratch_);
+  }
+  Machine& machine() override { return machine_; }
+  const std::string& Scratch() const override { return scratch_; }
+  const std::string& RegistryBase() const override { return key_; }
+  bool PlaceStandin(const std::string& winPath) override {
+    // The build machine's file system is drive Z: under Wine.
+    std::string from = std::string("Z:") + VQ_STANDIN_PROGRAM;
+    std::replace(from.begin(), from.end(), '/', '\\');
+    return machine_.CopyFileTo(from, winPath, false);
+  }
+  std::vector<std::uint8_t> ReadBytes(const std::string& winPath) override {
+    std::ifstream in(machine_.HostPath(winPath), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void WriteBytes(const std::string& winPath, const std::string& content) override {
+    std::ofstream out(machine_.HostPath(winPath), std::ios::binary);
+    out << content;
+  }
+
+ private:
+  Win32Machine machine_;
+  std::string scratch_;
+  std::string key_;
+};
+
+}  // namespace vq::test
