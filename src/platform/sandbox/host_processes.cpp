@@ -81,7 +81,16 @@ bool WaitProcessGone(pid_t pid, std::chrono::milliseconds timeout) {
 
 namespace {
 
+// In the child between fork and exec. close_range is one call where the
+// kernel has it; closing every number up to the limit costs thousands of
+// failing calls per started program.
 void CloseFrom(int first, int keep, int limit) {
+  const auto closeRange = [](int lo, int hi) {
+    return lo > hi || close_range(static_cast<unsigned>(lo), static_cast<unsigned>(hi), 0) == 0;
+  };
+  const bool done = keep >= first ? closeRange(first, keep - 1) && closeRange(keep + 1, limit - 1)
+                                  : closeRange(first, limit - 1);
+  if (done) return;
   for (int fd = first; fd < limit; ++fd)
     if (fd != keep) close(fd);
 }
