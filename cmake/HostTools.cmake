@@ -10,7 +10,7 @@ set(VANTIQO_HOST_DATA_TOOL ${VANTIQO_HOST_TOOLS}/standin/service/vantiqo-standin
 ExternalProject_Add(vq_host_tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${VANTIQO_HOST_TOOLS}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVANTIQO_WERROR=${VANTIQO_WERROR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIQO_WERROR=${VANTIQO_WERROR}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${VANTIQO_HOST_TOOLS}
     --target vq_payload_tool vantiqo-standin-service vantiqo-standin-data
   INSTALL_COMMAND ""
