@@ -10,7 +10,6 @@
 
 #include "common/case_fold.h"
 #include "eventually.h"
-#include "platform/sandbox/shell_link.h"
 
 #ifdef _WIN32
 #include "win32_subject.h"
@@ -70,7 +69,12 @@ TYPED_TEST(MachineContract, RegistryValuesRoundTripByKind) {
 
   std::vector<std::string> names;
   for (const auto& v : m.Values(RegRoot::CurrentUser, k)) names.push_back(v.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Text", "", "Small", "Large"}));
+  if (const std::string lack = this->subject_.LacksValueOrder(); lack.empty()) {
+    EXPECT_EQ(names, (std::vector<std::string>{"Text", "", "Small", "Large"}));
+  } else {
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"", "Large", "Small", "Text"})) << lack;
+  }
 
   EXPECT_TRUE(m.DeleteValue(RegRoot::CurrentUser, k, "small"));
   EXPECT_FALSE(m.ReadValue(RegRoot::CurrentUser, k, "Small").has_value());
@@ -271,9 +275,9 @@ TYPED_TEST(MachineContract, ShellLinksCarryTargetAndWorkingFolder) {
   ASSERT_TRUE(this->subject_.PlaceStandin(target));
   const std::string working = this->dir.substr(0, this->dir.size() - 1);
   ASSERT_TRUE(m.CreateShellLink(this->dir + "Vantiqo PRO.lnk", target, working));
-  const auto fields = sandbox::ParseShellLink(this->subject_.ReadBytes(this->dir + "Vantiqo PRO.lnk"));
-  EXPECT_TRUE(EqualsNoCase(fields.targetPath, target)) << fields.targetPath;
-  EXPECT_TRUE(EqualsNoCase(fields.workingDir, working)) << fields.workingDir;
+  const auto [linkTarget, linkWorking] = this->subject_.ReadShellLink(this->dir + "Vantiqo PRO.lnk");
+  EXPECT_TRUE(EqualsNoCase(linkTarget, target)) << linkTarget;
+  EXPECT_TRUE(EqualsNoCase(linkWorking, working)) << linkWorking;
   EXPECT_FALSE(m.CreateShellLink(this->dir + "Missing\\x.lnk", target, working));
 }
 

@@ -4,6 +4,7 @@
 // program placed at a Windows path, and a file's bytes.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
@@ -22,8 +23,10 @@ class MachineSubject {
   virtual bool PlaceStandin(const std::string& winPath) = 0;
   virtual std::vector<std::uint8_t> ReadBytes(const std::string& winPath) = 0;
   virtual void WriteBytes(const std::string& winPath, const std::string& content) = 0;
-  // A short reason when this machine cannot show a behaviour (none: it can).
-  virtual std::string Lacks(const std::string& /*behaviour*/) const { return {}; }
+  // A shell link's target and working folder, as the system's own reader sees them.
+  virtual std::pair<std::string, std::string> ReadShellLink(const std::string& winPath) = 0;
+  // Why this machine cannot show the order of a key's values as written (empty: it can).
+  virtual std::string LacksValueOrder() const { return {}; }
 };
 
 }  // namespace vq::test

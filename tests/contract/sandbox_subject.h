@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "machine_subject.h"
+#include "platform/sandbox/shell_link.h"
 #include "temp_machine.h"
 
 namespace vq::test {
@@ -24,6 +25,10 @@ class SandboxSubject : public MachineSubject {
   }
   void WriteBytes(const std::string& winPath, const std::string& content) override {
     machine_.WriteFile(winPath, content);
+  }
+  std::pair<std::string, std::string> ReadShellLink(const std::string& winPath) override {
+    const auto fields = sandbox::ParseShellLink(ReadBytes(winPath));
+    return {fields.targetPath, fields.workingDir};
   }
 
  private:

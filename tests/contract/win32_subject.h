@@ -1,5 +1,8 @@
 #pragma once
 #include <windows.h>
+// After windows.h:
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +45,32 @@ class Win32Subject : public MachineSubject {
   void WriteBytes(const std::string& winPath, const std::string& content) override {
     std::ofstream out(machine_.HostPath(winPath), std::ios::binary);
     out << content;
+  }
+  std::pair<std::string, std::string> ReadShellLink(const std::string& winPath) override {
+    std::pair<std::string, std::string> read;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return read;
+    IShellLinkW* link = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+      IPersistFile* file = nullptr;
+      if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        wchar_t text[MAX_PATH] = {};
+        if (SUCCEEDED(file->Load(win32::Wide(winPath).c_str(), STGM_READ))) {
+          if (SUCCEEDED(link->GetPath(text, MAX_PATH, nullptr, 0))) read.first = win32::Utf8(text);
+          if (SUCCEEDED(link->GetWorkingDirectory(text, MAX_PATH))) read.second = win32::Utf8(text);
+        }
+        file->Release();
+      }
+      link->Release();
+    }
+    CoUninitialize();
+    return read;
+  }
+  std::string LacksValueOrder() const override {
+    // Wine lists a key's values sorted by name; Windows in the order they were written.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") ? "Wine lists a key's values sorted by name"
+                                                              : "";
   }
 
  private:

@@ -1,6 +1,6 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with all it
-// holds when it goes. Each one is new (mkdtemp), so tests run in parallel.
+// holds when it goes. Each one is new, so tests run in parallel.
 #include <filesystem>
 #include <string_view>
 
