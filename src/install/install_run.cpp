@@ -136,7 +136,16 @@ void Wizard::RunFirstHalfGuarded() {
     const SourceFile installer = m.runningInstaller.empty()
                                      ? SourceFile::Host(m.machine.RunningExecutablePath())
                                      : SourceFile::Host(m.runningInstaller);
-    if (!PrepareInstallFolder(m.machine, m.installFolder, folders.backup, installer, form_.RepairMode))
+    // The installer's own copy can be tens of megabytes: the window answers
+    // between its blocks.
+    auto lastBreath = std::chrono::steady_clock::now();
+    const auto breathe = [&] {
+      if (std::chrono::steady_clock::now() - lastBreath < std::chrono::milliseconds(5)) return;
+      ProcessPendingEvents();
+      lastBreath = std::chrono::steady_clock::now();
+    };
+    if (!PrepareInstallFolder(m.machine, m.installFolder, folders.backup, installer, form_.RepairMode,
+                              breathe))
       return;
     ExtractPortfolioStore(m.machine, folders.data, GetUserPath(m.machine, *this));
     ExtractUpdaterService(m.machine, m.installFolder);

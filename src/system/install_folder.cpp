@@ -7,7 +7,8 @@ namespace vq {
 
 namespace fs = std::filesystem;
 
-void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath) {
+void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath,
+                    const std::function<void()>& betweenBlocks) {
   const fs::path from = source.winPath.empty() ? source.hostPath : machine.HostPath(source.winPath);
   const fs::path to = machine.HostPath(targetWinPath);
   std::error_code ec;
@@ -27,6 +28,7 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
     if (got <= 0) break;
     out.write(block.data(), got);
     if (!out) throw FileCopyError("cannot write " + std::string(targetWinPath));
+    if (betweenBlocks) betweenBlocks();
   }
   if (in.bad()) throw FileCopyError("cannot read " + from.string());
   out.close();
@@ -34,11 +36,12 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
 }
 
 bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std::string_view backupFolder,
-                          const SourceFile& runningInstaller, bool repairMode) {
+                          const SourceFile& runningInstaller, bool repairMode,
+                          const std::function<void()>& betweenBlocks) {
   const std::string copy = std::string(backupFolder) + "vantiqo_Install.exe";
   if (!repairMode) {
     if (machine.FileExists(copy)) machine.RemoveFile(copy);
-    CopyFileBlocks(machine, runningInstaller, copy);
+    CopyFileBlocks(machine, runningInstaller, copy, betweenBlocks);
   }
   bool result = true;
   for (const char* file : {"UpdGUI.exe", "vqSVC.exe", "vantiqo.exe", "ssleay32.dll", "libeay32.dll",

@@ -2,6 +2,7 @@
 // The installer copy in the Backup folder and the clearing of the program
 // files that every installation fetches anew.
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,12 +27,16 @@ struct SourceFile {
 
 // Deletes the target, then, if the source exists and the target is gone,
 // copies in blocks of 4096 bytes. Throws FileCopyError on a read or write error.
-void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath);
+// `betweenBlocks`, when given, runs after each block (a window keeps answering
+// while a large file is copied on its thread).
+void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath,
+                    const std::function<void()>& betweenBlocks = {});
 
 // Keeps a copy of the running installer in backupFolder + "vantiqo_Install.exe"
 // (not in repair mode) and deletes the re-fetched program files from the
 // installation folder. Copy errors propagate; false when a deletion raised.
 bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std::string_view backupFolder,
-                          const SourceFile& runningInstaller, bool repairMode);
+                          const SourceFile& runningInstaller, bool repairMode,
+                          const std::function<void()>& betweenBlocks = {});
 
 }  // namespace vq

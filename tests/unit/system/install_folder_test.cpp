@@ -29,8 +29,12 @@ TEST(InstallFolder, NormalAndRepairModes) {
     const std::string installer(70000, 'I');
     m.WriteFile("E:\\Downloads\\Vantiqo_Install.exe", installer);
 
+    int breaths = 0;
     EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup,
-                                     SourceFile::Windows("E:\\Downloads\\Vantiqo_Install.exe"), repair));
+                                     SourceFile::Windows("E:\\Downloads\\Vantiqo_Install.exe"), repair,
+                                     [&] { ++breaths; }));
+    // The window gets a turn after every block of the installer's copy.
+    EXPECT_EQ(breaths, repair ? 0 : (70000 + 4095) / 4096);
     EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")),
               repair ? "old copy" : installer);
     for (const char* f : kProgramFiles)
