@@ -238,6 +238,10 @@ std::uint32_t SandboxMachine::AttributesOf(const fs::path& host) const {
 bool SandboxMachine::InUse(const fs::path& host) const {
   struct stat target {};
   if (stat(host.c_str(), &target) != 0) return false;
+  // Programs run here by exec of the host file, so a file without an execute
+  // bit is no process's executable; the scan of every host process below is
+  // too dear to pay for each data file a tree deletion removes.
+  if ((target.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) return false;
   for (const auto& p : sandbox::ProcessesInside(root_)) {
     struct stat exe {};
     const std::string link = "/proc/" + std::to_string(p.pid) + "/exe";
