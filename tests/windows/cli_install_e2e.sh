@@ -60,6 +60,7 @@ if ! "$data_tool" --preset tiny --windows-programs "$programs" --out "$work/serv
   echo "cli_install_e2e: the data set was not generated" >&2
   exit 1
 fi
+# It serves the data set found in its folder rather than generating its own.
 "$standin" start "$work/service" "$service" "$data_tool" >/dev/null || exit 1
 address=$(cat "$work/service/address")
 
@@ -83,7 +84,7 @@ case "$appdata" in
     exit 1
     ;;
 esac
-quick_launch="$(printf '%s' "${appdata#???}" | tr '\\' /)/Microsoft/Internet Explorer/Quick Launch"
+quick_launch="$(printf '%s' "${appdata#???}" | tr '\134' /)/Microsoft/Internet Explorer/Quick Launch"
 mkdir -p "$drive_c/$quick_launch"
 
 # Paths below drive_c, found without regard to case as Windows finds them.
@@ -103,6 +104,13 @@ has_value() {  # NAME VALUE_NAME
 }
 key_exists() { wine reg query "$1" >/dev/null 2>&1; }
 key_missing() { ! key_exists "$1"; }
+value_exists() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+value_missing() { ! value_exists "$1" "$2"; }
+# The data set carries the Windows programs, not the Linux stand-in.
+windows_program() {  # RELATIVE_PATH
+  file=$(find "$drive_c" -ipath "$drive_c/$1" -print -quit 2>/dev/null)
+  [ -n "$file" ] && [ "$(head -c 2 "$file")" = MZ ]
+}
 service_registered() { wine sc query vQUpd_SVC >/dev/null 2>&1; }
 service_running() { wine sc query vQUpd_SVC 2>/dev/null | grep -Eq 'STATE +: +4 +RUNNING'; }
 service_missing() { ! service_registered; }
@@ -113,11 +121,18 @@ run_cli() {  # LOG ARGUMENTS...
   timeout 120 wine "$cli" "$@" >"$work/$log" 2>&1 </dev/null
 }
 
+install_groups() {  # LOG
+  run_cli "$1" --email test@example.com --retype test@example.com --region Europe \
+    --groups "$group_list" --accept-licence --service-host "$address"
+}
+
 app='HKLM\Software\Ostrel\vantiqo'
 uninstall_entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\vantiqo'
+run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 install_dir='Program Files/Ostrel/vantiqo'
 data_dir='ProgramData/vantiqo'
-groups='Akcje PL_Fund_01'
+group_list=Akcje,PL_Fund_01
+groups=$(printf '%s' "$group_list" | tr , ' ')
 mandatory='Waluty'
 start_menu='ProgramData/Microsoft/Windows/Start Menu'
 links="users/Public/Desktop/vantiqo.lnk
@@ -125,7 +140,7 @@ $start_menu/vantiqo.lnk
 $start_menu/Programs/vantiqo/vantiqo.lnk
 $start_menu/Programs/vantiqo/Data Updater.lnk
 $quick_launch/vantiqo.lnk"
-install_win='C:\Program Files\Ostrel\vantiqo\'
+install_win="C:\\Program Files\\Ostrel\\vantiqo\\"
 
 # The shortcut's target and working folder as the system's link reader sees them.
 link_points_to() {  # RELATIVE_PATH PROGRAM
@@ -136,9 +151,8 @@ link_points_to() {  # RELATIVE_PATH PROGRAM
     printf '%s\n' "$info" | grep -qxF "	Working directory		: $install_win"
 }
 
-echo "installing groups $(echo $groups | tr ' ' ',') from $address under Wine"
-run_cli install.log --email test@example.com --retype test@example.com --region Europe \
-  --groups "$(echo $groups | tr ' ' ',')" --accept-licence --service-host "$address"
+echo "installing groups $group_list from $address under Wine"
+install_groups install.log
 status=$?
 if [ "$status" -ne 0 ]; then
   cat "$work/install.log" >&2
@@ -159,8 +173,9 @@ else
 fi
 check "the uninstall entry exists" key_exists "$uninstall_entry"
 check "the .zvi association exists" key_exists 'HKCR\.zvi'
+check "the autostart value AktZelvaro exists" value_exists "$run_key" AktZelvaro
 for file in vantiqo.exe UpdGUI.exe vqSVC.exe; do
-  check "$install_dir/$file exists" found "$install_dir/$file"
+  check "$install_dir/$file is a Windows program" windows_program "$install_dir/$file"
 done
 for group in $groups $mandatory; do
   check "$data_dir/Data/$group/data.db exists" found "$data_dir/Data/$group/data.db"
@@ -191,8 +206,7 @@ fi
 check "the service vQUpd_SVC is registered" service_registered
 
 echo "installing again over it"
-run_cli install2.log --email test@example.com --retype test@example.com --region Europe \
-  --groups "$(echo $groups | tr ' ' ',')" --accept-licence --service-host "$address"
+install_groups install2.log
 status=$?
 if [ "$status" -eq 0 ]; then
   pass "the second installation exited with 0"
@@ -220,6 +234,7 @@ check "$app stays" key_exists "$app"
 check "the installation folder stays" found "$install_dir"
 check "the uninstall entry is removed" key_missing "$uninstall_entry"
 check "the .zvi association is removed" key_missing 'HKCR\.zvi'
+check "the autostart value AktZelvaro is removed" value_missing "$run_key" AktZelvaro
 for file in vantiqo.exe UpdGUI.exe vqSVC.exe; do
   check "$install_dir/$file is removed" missing "$install_dir/$file"
 done
