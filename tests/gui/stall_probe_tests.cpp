@@ -273,7 +273,8 @@ class StallProbeTests : public QObject {
     {
       StallProbe probe(file);
       auto beats = [&probe](const char* phase) {
-        const auto* row = Row(probe.Summary(), phase);
+        const auto rows = probe.Summary();  // the row points into it
+        const auto* row = Row(rows, phase);
         return row ? row->beats : 0;
       };
       QVERIFY(QTest::qWaitFor([&] { return beats("start-up") >= 3; }, 10000));
