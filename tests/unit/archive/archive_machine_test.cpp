@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "archive/archive.h"
+#include "child_run.h"
 #include "claimed_size_zip.h"
 #include "temp_machine.h"
 

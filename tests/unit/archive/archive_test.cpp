@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "child_run.h"
 #include "claimed_size_zip.h"
 #include "temp_folder.h"
 

@@ -8,6 +8,9 @@
 #include <iterator>
 
 #include "claimed_size_zip.h"
+#ifndef _WIN32
+#include "child_run.h"  // forks to measure memory
+#endif
 #include "data_archive_maker.h"
 #include "downloader/day_number.h"
 #include "temp_folder.h"
@@ -211,6 +214,7 @@ TEST_F(StoreBuilder, CorruptSecondOfThreeEntries) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(StoreBuilder, EntriesThatLieAboutTheirSizeFailTheBuildWithoutTheClaimedMemory) {
   const std::string records = EncodeRecords({{10, {1}}, {11, {2}}, {12, {3}}});
   const auto archive = [&](std::uint64_t claimed) {
@@ -243,6 +247,7 @@ TEST_F(StoreBuilder, EntriesThatLieAboutTheirSizeFailTheBuildWithoutTheClaimedMe
     EXPECT_EQ((*header_)[1].LastValue, 0u);
   }
 }
+#endif
 
 TEST_F(StoreBuilder, NotAnArchiveLeavesAnEmptyFile) {
   EXPECT_FALSE(Build("this is not a zip archive", 4));
