@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "archive/archive.h"
+#include "child_run.h"
 #include "claimed_size_zip.h"
 #include "common/code_page.h"
 #include "platform/machine.h"
@@ -41,34 +42,13 @@ CliResult RunMeasured(const std::filesystem::path& machineRoot, const std::strin
                       std::vector<std::string> arguments) {
   arguments.insert(arguments.begin(),
                    {VQ_INSTALL_CLI, "--machine", machineRoot.string(), "--service-host", serviceHost});
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  Started started = Spawn(std::move(arguments));
   CliResult r;
-  int fds[2];
-  if (::pipe(fds) != 0) return r;
-  const pid_t pid = ::fork();
-  if (pid < 0) return r;
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(fds[1], 1);
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::execv(VQ_INSTALL_CLI, argv.data());
-    _exit(127);
-  }
-  ::close(fds[1]);
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-    r.output.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.peakKiB = static_cast<std::uint64_t>(usage.ru_maxrss);
+  if (started.pid < 0) return r;
+  ReadLines(started.out, r.output);
+  const ChildRun run = Reap(started);
+  r.status = run.status;
+  r.peakKiB = run.peakKiB;
   return r;
 }
 

@@ -1,7 +1,6 @@
 // An unattended installation killed (SIGKILL) during the catalogue merge and
 // during registry writes leaves the registry and the settings store sound,
 // and the installation run again completes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "eventually.h"
 #include "standin_fixture.h"
 #include "stores/sql_connection.h"
@@ -25,49 +25,6 @@ namespace {
 
 const char* kSettingsStore = "C:\\ProgramData\\vantiqo\\Settings\\settings.db";
 constexpr int kPlainGroups = 1500;  // a catalogue whose merge outlasts a full output pipe
-
-// A started program whose standard output and error come through one pipe.
-struct Started {
-  pid_t pid = -1;
-  int out = -1;
-};
-
-Started Spawn(std::vector<std::string> arguments) {
-  std::vector<char*> argv;
-  for (auto& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(fds[1], 1);
-    ::dup2(fds[1], 2);
-    ::close(fds[0]);
-    ::execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
-}
-
-// Reads the pipe to its end; with `stopAt`, only until a line equal to it
-// arrived (then true).
-bool ReadLines(int fd, std::string& text, const std::string& stopAt = {}) {
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
-    const std::size_t before = text.size();
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (!stopAt.empty()) {
-      const std::size_t from = before > stopAt.size() + 1 ? before - stopAt.size() - 1 : 0;
-      if (text.find("\n" + stopAt + "\n", from) != std::string::npos) return true;
-    }
-  }
-  return false;
-}
 
 // The last complete run-log line (a kill may cut the line being written).
 std::string LastLogLine(const std::string& output) {
@@ -129,16 +86,6 @@ class KillSafety : public ::testing::Test {
     return prefix;
   }
 
-  // Waits for the started program; its raw wait status.
-  int Reap() {
-    int status = 0;
-    ::waitpid(started_.pid, &status, 0);
-    started_.pid = -1;
-    ::close(started_.out);
-    started_.out = -1;
-    return status;
-  }
-
   // Both stores pass the engine's own check, and a new run completes.
   void ExpectSoundAndRerunCompletes() {
     Machine().EndAllProcesses();  // what the killed run started
@@ -150,9 +97,7 @@ class KillSafety : public ::testing::Test {
     started_ = Spawn(Cli());
     std::string output;
     ReadLines(started_.out, output);
-    const int status = Reap();
-    ASSERT_TRUE(WIFEXITED(status)) << output;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(Reap(started_).status, 0) << output;
     EXPECT_EQ(IntegrityCheck(settings), "ok\n");
     SqlConnection store = OpenExisting(settings);
     SqlStatement count(store, "SELECT count(*) FROM LstGrp");
@@ -179,8 +124,7 @@ TEST_F(KillSafety, KilledDuringTheCatalogueMerge) {
     ASSERT_TRUE(ReadLines(started_.out, output, name)) << output;
     ::kill(started_.pid, SIGKILL);
     ReadLines(started_.out, output);
-    const int status = Reap();
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_EQ(Reap(started_).endSignal, SIGKILL);
     const std::string last = LastLogLine(output);
     EXPECT_TRUE(last.rfind("log: Przerabiam : ", 0) == 0 || last.rfind("log: Nowa Inwestycja : ", 0) == 0 ||
                 last == "log: Po petli")
@@ -204,7 +148,7 @@ TEST_F(KillSafety, KilledDuringRegistryWrites) {
                           "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(call)}));
     std::string output;
     ReadLines(started_.out, output);
-    Reap();
+    Reap(started_);
     std::ifstream in(trace);
     std::stringstream text;
     text << in.rdbuf();
