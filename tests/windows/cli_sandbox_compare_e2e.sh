@@ -244,7 +244,8 @@ link_fields() {  # FILE
     }'
 }
 links "$sandbox/drive_c" "$sandbox_appdata" >"$work/links-sandbox.txt"
-links "$drive_c" "$appdata" "$template/drive_c" # appdata: make_quick_launch >"$work/links-wine.txt"
+# appdata: set by make_quick_launch
+links "$drive_c" "$appdata" "$template/drive_c" >"$work/links-wine.txt"
 cut -f1 "$work/links-sandbox.txt" >"$work/link-places-sandbox.txt"
 cut -f1 "$work/links-wine.txt" >"$work/link-places-wine.txt"
 same "the shortcuts' places" "$work/link-places-sandbox.txt" "$work/link-places-wine.txt"
