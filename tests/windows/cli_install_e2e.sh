@@ -17,6 +17,8 @@ command -v wine >/dev/null 2>&1 || {
   echo "no wine: skipped"
   exit 77
 }
+# shellcheck source=tests/windows/wine_e2e_lib.sh
+. "$(dirname "$0")/wine_e2e_lib.sh"
 [ -f "$template/system.reg" ] || {
   echo "cli_install_e2e: no Wine prefix template at $template" >&2
   exit 1
@@ -64,28 +66,9 @@ fi
 "$standin" start "$work/service" "$service" "$data_tool" >/dev/null || exit 1
 address=$(cat "$work/service/address")
 
-# A fresh prefix: hard links to Wine's files, real copies of the registry files.
-cp -al "$template" "$WINEPREFIX"
-for reg in "$WINEPREFIX"/*.reg; do
-  cp --remove-destination "$template/$(basename "$reg")" "$reg"
-done
+fresh_prefix "$template" || exit 1
 drive_c="$WINEPREFIX/drive_c"
-# A Windows profile has a per-user quick launch folder; a new Wine prefix does not.
-appdata=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData 2>/dev/null |
-  tr -d '\r' | sed -n 's/^ *AppData *REG_SZ *//p')
-[ -n "$appdata" ] || {
-  echo "cli_install_e2e: the prefix names no AppData folder" >&2
-  exit 1
-}
-case "$appdata" in
-  [Cc]:\\*) ;;
-  *)
-    echo "cli_install_e2e: AppData is not on drive C: $appdata" >&2
-    exit 1
-    ;;
-esac
-quick_launch="$(printf '%s' "${appdata#???}" | tr '\134' /)/Microsoft/Internet Explorer/Quick Launch"
-mkdir -p "$drive_c/$quick_launch"
+make_quick_launch || exit 1
 
 # Paths below drive_c, found without regard to case as Windows finds them.
 found() {  # RELATIVE_PATH
@@ -93,12 +76,6 @@ found() {  # RELATIVE_PATH
 }
 missing() { ! found "$1"; }
 
-# A registry key exported as UTF-8 text into $work/KEY_NAME.txt; fails when the key is missing.
-export_key() {  # KEY NAME
-  rm -f "$work/$2.reg" "$work/$2.txt"
-  wine reg export "$1" "$(winepath -w "$work/$2.reg" 2>/dev/null)" /y >/dev/null 2>&1 &&
-    [ -f "$work/$2.reg" ] && iconv -f UTF-16 -t UTF-8 "$work/$2.reg" | tr -d '\r' >"$work/$2.txt"
-}
 has_value() {  # NAME VALUE_NAME
   grep -q "^\"$2\"=" "$work/$1.txt"
 }
@@ -146,7 +123,7 @@ install_win="C:\\Program Files\\Ostrel\\vantiqo\\"
 link_points_to() {  # RELATIVE_PATH PROGRAM
   file=$(find "$drive_c" -ipath "$drive_c/$1" -print -quit 2>/dev/null)
   [ -n "$file" ] || return 1
-  info=$(lnkinfo "$file" 2>/dev/null | tr -d '\r') || return 1
+  info=$(link_info "$file") || return 1
   printf '%s\n' "$info" | grep -qxF "	Local path			: $install_win$2" &&
     printf '%s\n' "$info" | grep -qxF "	Working directory		: $install_win"
 }

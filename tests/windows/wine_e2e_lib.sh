@@ -1,0 +1,48 @@
+# shellcheck shell=sh
+# Shell functions of the end-to-end scripts under Wine; sourced, not run.
+# They use $work (the run's scratch folder) and the exported WINEPREFIX;
+# make_quick_launch sets appdata and quick_launch.
+# shellcheck disable=SC2154 # work is the sourcing script's
+
+# A fresh prefix at WINEPREFIX copied from a template (cmake/wine-template):
+# hard links to Wine's files, real copies of the registry files, which Wine
+# rewrites.
+fresh_prefix() {  # TEMPLATE
+  cp -al "$1" "$WINEPREFIX" || return 1
+  for reg in "$WINEPREFIX"/*.reg; do
+    cp --remove-destination "$1/$(basename "$reg")" "$reg" || return 1
+  done
+}
+
+# A Windows profile has a per-user quick launch folder; a new Wine prefix does
+# not. Makes it and sets quick_launch to its path below drive_c.
+make_quick_launch() {
+  appdata=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData \
+    2>/dev/null | tr -d '\r' | sed -n 's/^ *AppData *REG_SZ *//p')
+  case "$appdata" in
+    [Cc]:\\*) ;;
+    "")
+      echo "${0##*/}: the prefix names no AppData folder" >&2
+      return 1
+      ;;
+    *)
+      echo "${0##*/}: AppData is not on drive C: $appdata" >&2
+      return 1
+      ;;
+  esac
+  quick_launch="$(printf '%s' "${appdata#???}" | tr '\134' /)/Microsoft/Internet Explorer/Quick Launch"
+  mkdir -p "$WINEPREFIX/drive_c/$quick_launch"
+}
+
+# A registry key exported as UTF-8 text into $work/NAME.txt (and Wine's own
+# UTF-16 export in $work/NAME.reg); fails when the key is missing.
+export_key() {  # KEY NAME
+  rm -f "$work/$2.reg" "$work/$2.txt"
+  wine reg export "$1" "$(winepath -w "$work/$2.reg" 2>/dev/null)" /y >/dev/null 2>&1 &&
+    [ -f "$work/$2.reg" ] && iconv -f UTF-16 -t UTF-8 "$work/$2.reg" | tr -d '\r' >"$work/$2.txt"
+}
+
+# What the system's link reader (lnkinfo) reads in a .lnk file.
+link_info() {  # FILE
+  lnkinfo "$1" 2>/dev/null | tr -d '\r'
+}
