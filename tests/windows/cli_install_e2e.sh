@@ -163,11 +163,10 @@ started_at_least() {  # COUNT LINE
   [ "$(starts "$2")" -ge "$1" ]
 }
 # Programs started by the installer may still be starting when it exits.
-eventually() {  # COMMAND...: true once COMMAND succeeds, tried for at most 20 s
-  tries=0
+eventually() {  # COMMAND...: true once COMMAND succeeds, tried for about 20 s at most
+  give_up=$(($(date +%s) + 20))
   until "$@"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 40 ] || return 1
+    [ "$(date +%s)" -lt "$give_up" ] || return 1
     sleep 0.5
   done
 }
