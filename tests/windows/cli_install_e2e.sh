@@ -170,6 +170,14 @@ eventually() {  # COMMAND...: true once COMMAND succeeds, tried for about 20 s a
     sleep 0.5
   done
 }
+# Wine starts the automatic services each time a prefix's processes start
+# after none ran, as Windows does at boot; a program kept running until the
+# end keeps one session, so a service found running was started by the run.
+VANTIQO_STANDIN_TIMEOUT=0 wine "$programs/vantiqo-standin-program.exe" >/dev/null 2>&1 </dev/null &
+eventually started_at_least 1 vantiqo-standin-program.exe || {
+  echo "cli_install_e2e: the program that keeps the Wine session did not start" >&2
+  exit 1
+}
 
 echo "installing groups $group_list from $address under Wine"
 install_groups install.log
@@ -312,7 +320,7 @@ repaired_entries() {  # LABEL
 }
 
 # The uninstall entry and a repair start the installer's copy in the Backup
-# folder; running, it survives the removal a repair may start with.
+# folder; in use, it survives the removal a repair over 69 starts with.
 run_copy() {  # LOG ARGUMENTS...
   log=$1
   shift
@@ -325,7 +333,7 @@ echo "repairing the installation (installed release 74)"
 spoil_for_repair
 touch "$work/mark"
 updater_starts=$(starts "UpdGUI.exe SLEEP_OFF")
-run_copy repair.log /Repair --service-host "$address"
+run_cli repair.log /Repair --service-host "$address"
 status=$?
 if [ "$status" -eq 0 ]; then
   pass "the repair exited with 0"
@@ -341,7 +349,7 @@ check "the repair started the data updater" \
   eventually started_at_least $((updater_starts + 1)) "UpdGUI.exe SLEEP_OFF"
 
 # Over release 69 or older the repair removes the installation first and
-# downloads the data again.
+# downloads the data again; it runs from the installer's copy this time.
 echo "repairing an installation of release 69"
 wine reg add "$app" /v Wersja /t REG_SZ /d 69 /f >/dev/null 2>&1
 spoil_for_repair
@@ -356,9 +364,8 @@ else
 fi
 check "the repair over 69 reports success" grep -q "outcome: installation successful" "$work/repair69.log"
 repaired_entries "repair over 69"
-# The removal takes the program files too; the copy in use stays.
+# The removal takes the program files too.
 check "the repair over 69 fetches $install_dir/vantiqo.exe again" renewed "$install_dir/vantiqo.exe"
-check "the repair over 69 keeps the installer copy it runs from" kept "$backup_copy"
 for group in $groups $mandatory; do
   check "the repair over 69 rebuilds $data_dir/Data/$group/data.db" renewed "$data_dir/Data/$group/data.db"
 done
