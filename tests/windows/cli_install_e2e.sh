@@ -293,10 +293,17 @@ each_keeper() {  # CHECK WHAT
   IFS=$saved_ifs
 }
 # What a repair writes anew is spoiled first: entries, a shortcut, program files.
+# One import instead of a Wine start per deletion.
+cat >"$work/spoil.reg" <<'EOF'
+REGEDIT4
+
+[-HKEY_CLASSES_ROOT\.zvi]
+[-HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\vantiqo]
+[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run]
+"AktZelvaro"=-
+EOF
 spoil_for_repair() {
-  wine reg delete "$run_key" /v AktZelvaro /f >/dev/null 2>&1
-  wine reg delete "$uninstall_entry" /f >/dev/null 2>&1
-  wine reg delete 'HKCR\.zvi' /f >/dev/null 2>&1
+  wine regedit /s "${VANTIQO_STANDIN_RECORD%\\*}\\spoil.reg" >/dev/null 2>&1
   for file in users/Public/Desktop/vantiqo.lnk "$install_dir/UpdGUI.exe" "$install_dir/vqSVC.exe"; do
     rm -f "$(path_of "$file")"
   done
