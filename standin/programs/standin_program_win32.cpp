@@ -4,12 +4,14 @@
 //   vantiqo.exe           a top-level window of class TZELVAROGL
 //   UpdGUI.exe            top-level windows of classes TAktualizator, TAktualizatorZV
 //   vqSVC.exe /install    registers the service vQUpd_SVC with the service
-//                         control manager (automatic start) and exits
+//                         control manager (automatic start), starts it and exits
 //   vqSVC.exe /uninstall  deletes that service and exits
 //   vqSVC.exe             started by the service control manager: a service
 //                         that runs until it is told to stop
 // The windowed names close on WM_CLOSE. Otherwise a program lives until
 // VANTIQO_STANDIN_TIMEOUT seconds have passed (default 30; none for the service).
+// With VANTIQO_STANDIN_RECORD naming a file, each start appends a line to it:
+// the name it was started under and its arguments, separated by spaces.
 #include <windows.h>
 
 #include <cstdio>
@@ -53,6 +55,8 @@ double TimeoutSeconds(double fallback) {
   return t && *t ? std::atof(t) : fallback;
 }
 
+// An automatic service does not start before the next boot by itself, so
+// the installation starts it at once: the updater runs from the first install.
 int InstallService(const std::wstring& exe) {
   SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
   if (!manager) return 1;
@@ -60,11 +64,14 @@ int InstallService(const std::wstring& exe) {
   SC_HANDLE service = CreateServiceW(manager, kServiceName, kServiceDisplayName, SERVICE_ALL_ACCESS,
                                      SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                      command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-  const bool ok = service != nullptr;
+  const bool registered = service != nullptr;
+  const bool started = registered && StartServiceW(service, 0, nullptr);
   if (service) CloseServiceHandle(service);
   CloseServiceHandle(manager);
-  std::printf("%s\n", ok ? "service registered" : "service not registered");
-  return ok ? 0 : 1;
+  std::printf("%s\n", !registered ? "service not registered"
+                      : started   ? "service registered and started"
+                                  : "service registered, not started");
+  return started ? 0 : 1;
 }
 
 int UninstallService() {
@@ -159,6 +166,26 @@ int RunWindows(const std::vector<std::wstring>& classes, double seconds) {
   return 0;
 }
 
+void RecordStart(const std::wstring& name, int argc, wchar_t** argv) {
+  const wchar_t* record = _wgetenv(L"VANTIQO_STANDIN_RECORD");
+  if (!record || !*record) return;
+  std::wstring line = name;
+  for (int i = 1; i < argc; ++i) line += L" " + std::wstring(argv[i]);
+  line += L"\n";
+  const int size = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), bytes.data(), size, nullptr,
+                      nullptr);
+  // Appending in one write keeps the lines of programs started together whole.
+  HANDLE file = CreateFileW(record, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -176,6 +203,7 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) std::printf(" %ls", argv[i]);
   std::printf("\n");
   std::fflush(stdout);
+  RecordStart(FileName(exe), argc, argv);
 
   if (name == L"vqsvc.exe") {
     if (hasArg(L"/uninstall")) return UninstallService();

@@ -242,6 +242,10 @@ TYPED_TEST(MachineContract, TheStandinServiceRegistersStartsStopsAndGoes) {
   ASSERT_TRUE(m.ChangeDirectory(this->dir));
   ASSERT_TRUE(m.RunCommandLine("cmd.exe /c vqSVC /install /silent"));
   ASSERT_TRUE(Eventually([&] { return m.FindService("VQUPD_SVC").has_value(); }));
+  // Until the stand-in has started what it registered, a start here would race it.
+  if (this->subject_.StandinStartsServiceOnInstall()) {
+    ASSERT_TRUE(Eventually([&] { return m.FindService("vQUpd_SVC")->state == ServiceState::Running; }));
+  }
   const auto service = *m.FindService("vqupd_svc");
   EXPECT_EQ(service.name, "vQUpd_SVC");
   EXPECT_EQ(service.displayName, "vantiqo Updater Service");

@@ -25,6 +25,8 @@ class MachineSubject {
   virtual void WriteBytes(const std::string& winPath, const std::string& content) = 0;
   // A shell link's target and working folder, as the system's own reader sees them.
   virtual std::pair<std::string, std::string> ReadShellLink(const std::string& winPath) = 0;
+  // Whether the stand-in's "vqSVC /install" starts the service it registers.
+  virtual bool StandinStartsServiceOnInstall() const { return false; }
   // Why this machine cannot show the order of a key's values as written (empty: it can).
   virtual std::string LacksValueOrder() const { return {}; }
 };

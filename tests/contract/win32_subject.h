@@ -66,6 +66,7 @@ class Win32Subject : public MachineSubject {
     CoUninitialize();
     return read;
   }
+  bool StandinStartsServiceOnInstall() const override { return true; }
   std::string LacksValueOrder() const override {
     // Wine lists a key's values sorted by name; Windows in the order they were written.
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
