@@ -1,7 +1,9 @@
 #!/bin/sh
 # An installation of two groups by vantiqo_install_cli.exe under Wine against
-# the Linux stand-in service, checked from outside the prefix, a second
-# installation over it, then its removal.
+# the Linux stand-in service, checked from outside the prefix; then a second
+# installation over it, /Repair over the current release and over release 69,
+# SERVICE with the updater service stopped and deleted, an installation with
+# --start, and the removal.
 #   cli_install_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT
 # PROGRAMS_DIR holds the Windows stand-in program the data set carries;
 # TEMPLATE is the Wine prefix that each run copies (cmake/wine-template);
