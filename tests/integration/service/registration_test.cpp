@@ -1,10 +1,47 @@
 #include "service/registration.h"
 
+#include "identity_fields.h"
 #include "platform/machine.h"
 #include "registration_fixture.h"
 
 namespace vq::test {
 namespace {
+
+TEST_F(Registration, TheServiceDeciphersEveryFieldAndReadsTheStore) {
+  WriteStore();
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "LocaleName", "pl-PL");
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCountry", "Polska");
+  ASSERT_TRUE(SendRegistration(Context(), Account(), ProxySettings{}));
+  const auto requests = Requests("register");
+  ASSERT_EQ(requests.size(), 1u);
+  const std::string& r = requests[0];
+  std::vector<std::string> expectedParts = IdentityFields(*machine_);
+  for (const char* expected :
+       {R"(["5","pl-PL Polska;"])", R"(["6","jan@example.com;"])", R"(["11","8_2_0;"])",
+        R"(["8","vantiqo;"])", R"("read":true)", R"("accepted":true)", R"("filename":"reg.db")",
+        R"("content_type":"image/gif")"}) {
+    expectedParts.push_back(expected);
+  }
+  for (const std::string& expected : expectedParts) {
+    EXPECT_NE(r.find(expected), std::string::npos) << expected << "\n" << r;
+  }
+  // Field "12" gives back the stamp: 14 digits.
+  const auto stamp = r.find("\"stamp\":\"");
+  ASSERT_NE(stamp, std::string::npos);
+  EXPECT_EQ(r.substr(stamp + 9, 15).find('"'), 14u);
+
+  EXPECT_EQ(Hklm("MainCode"), MachineCodeOf(*machine_, settings_));
+  EXPECT_EQ(Hklm("BC"), "PLN");
+  EXPECT_EQ(Hklm("Proxy"), "0");
+  EXPECT_EQ(Hklm("PA"), "<none>");
+  EXPECT_FALSE(cookies_.Cookies().empty());
+  EXPECT_EQ(ui_.LogLines().front(), "wyslij 0");
+  // The service's cookie goes back with every later request of the session.
+  NET_PobierzForm(*session_, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ui_);
+  ASSERT_EQ(Requests("catalogue").size(), 1u);
+  EXPECT_NE(Requests("catalogue")[0].find(R"("cookies":{"VQSESSION")"), std::string::npos)
+      << Requests("catalogue")[0];
+}
 
 TEST_F(Registration, ProxySettingsAreKeptWithTheRegistration) {
   WriteStore();
