@@ -15,8 +15,10 @@ endfunction()
 # sources that also hold on Windows: a cross-build makes the executable of those
 # alone (none: no executable) and registers it as one test run under Wine, in
 # a fresh copy of the build's Wine prefix, since each Wine start costs seconds.
+# SERVICE: under Wine the tests talk to the Linux stand-in service of the
+# standin_service fixture, one test program at a time (tiny_service.h).
 function(vq_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;WINDOWS_SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "SERVICE" "" "SOURCES;WINDOWS_SOURCES;LIBS" ${ARGN})
   if(CMAKE_CROSSCOMPILING)
     if(NOT T_WINDOWS_SOURCES)
       return()
@@ -25,7 +27,12 @@ function(vq_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(CMAKE_CROSSCOMPILING)
+  if(CMAKE_CROSSCOMPILING AND T_SERVICE)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/standin-service run ${VANTIQO_TEST_SERVICE_DIR}
+      ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED "wine_prefix;standin_service"
+      RESOURCE_LOCK standin_service ENVIRONMENT "VANTIQO_WINE_TEMPLATE=${VANTIQO_WINE_TEMPLATE}")
+  elseif(CMAKE_CROSSCOMPILING)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 FIXTURES_REQUIRED wine_prefix
       ENVIRONMENT "VANTIQO_WINE_TEMPLATE=${VANTIQO_WINE_TEMPLATE}")

@@ -121,6 +121,11 @@ ParsedFaults ParseFaultText(std::string_view text) {
   return parsed;
 }
 
+void FaultBook::Forget() {
+  std::lock_guard lock(mutex_);
+  spent_.clear();
+}
+
 FaultDecision FaultBook::Next(Endpoint endpoint) {
   FaultDecision decision;
   if (file_.empty()) return decision;

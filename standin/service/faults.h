@@ -59,6 +59,8 @@ class FaultBook {
   explicit FaultBook(std::filesystem::path file) : file_(std::move(file)) {}
   // Reads the file again, picks the first unspent rules for the endpoint and spends them.
   FaultDecision Next(Endpoint endpoint);
+  // Every rule counts as unspent again.
+  void Forget();
 
  private:
   std::filesystem::path file_;

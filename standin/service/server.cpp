@@ -122,7 +122,41 @@ struct StandinServer::Impl {
   Answer Produce(const Incoming& in, const DatasetSettings& ds, const std::optional<FaultRule>& fault);
   Answer Register(const Incoming& in, const DatasetSettings& ds, const std::optional<FaultRule>& fault);
   void Record(const std::string& line);
+  // Whether every request taken has been answered, waiting up to a minute:
+  // longer than any delay a fault asks for.
+  bool Settle() const;
+  void AddControls();
 };
+
+bool StandinServer::Impl::Settle() const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (inFlight > 0) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void StandinServer::Impl::AddControls() {
+  server.Post("/standin/reset", [this](const httplib::Request&, httplib::Response& res) {
+    if (!Settle()) {
+      res.status = 503;
+      res.set_content("answers still in progress", kTextType);
+      return;
+    }
+    if (!options.faultFile.empty()) WriteWholeFile(options.faultFile, "");
+    faults.Forget();
+    if (!options.recordFile.empty()) {
+      std::lock_guard lock(recordMutex);
+      WriteWholeFile(options.recordFile, "");
+    }
+    res.set_content("reset", kTextType);
+  });
+  server.Get("/standin/settle", [this](const httplib::Request&, httplib::Response& res) {
+    if (!Settle()) res.status = 503;
+    res.set_content(res.status == 503 ? "answers still in progress" : "settled", kTextType);
+  });
+}
 
 void StandinServer::Impl::Record(const std::string& line) {
   if (options.recordFile.empty()) return;
@@ -378,6 +412,7 @@ StandinServer::StandinServer(ServerOptions options) : impl_(std::make_unique<Imp
                       [impl, e](const httplib::Request& req, httplib::Response& res,
                                 const httplib::ContentReader& reader) { impl->Handle(e, req, res, reader); });
   }
+  if (impl->options.control) impl->AddControls();
 }
 
 StandinServer::~StandinServer() { Stop(); }

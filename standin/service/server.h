@@ -15,6 +15,11 @@ struct ServerOptions {
   std::filesystem::path recordFile;  // empty: nothing is recorded
   std::filesystem::path faultFile;   // empty: no faults
   int port = 0;                      // 0: any free port
+  // Serves the test controls too: POST /standin/reset waits for the answers in
+  // progress, then empties the record and the fault file and forgets spent
+  // rules; GET /standin/settle only waits. A long-running service shared by
+  // several tests thereby looks fresh to each.
+  bool control = false;
   // Cipher key and IV and the store password, shared with the client.
   Settings settings = Settings::FromEnvironment();
 };

@@ -10,8 +10,11 @@ namespace {
 
 int Usage(const char* error) {
   if (error) std::cerr << "vantiqo-standin-service: " << error << "\n";
-  std::cerr << "usage: vantiqo-standin-service --data DIR [--port N] [--record FILE] [--faults FILE]\n"
-               "  --port 0 (the default) picks a free port; the port is printed on the first line.\n";
+  std::cerr
+      << "usage: vantiqo-standin-service --data DIR [--port N] [--record FILE] [--faults FILE] [--control]\n"
+         "  --port 0 (the default) picks a free port; the port is printed on the first line.\n"
+         "  --control also serves POST /standin/reset and GET /standin/settle, for tests\n"
+         "  that share one service.\n";
   return 2;
 }
 
@@ -22,6 +25,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") return Usage(nullptr);
+    if (arg == "--control") {
+      options.control = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage(("missing value after " + arg).c_str());
     const std::string value = argv[++i];
     if (arg == "--data") {

@@ -22,7 +22,7 @@
 #include "platform/sandbox/host_processes.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
-#include "tiny_service.h"
+#include "tiny_standin.h"
 
 namespace vq::test {
 namespace {
@@ -54,7 +54,7 @@ CliResult RunMeasured(const std::filesystem::path& machineRoot, const std::strin
 
 class CliEndToEnd : public ::testing::Test {
  protected:
-  CliEndToEnd() : settings_(Settings::Defaults()), service_(StartTinyService(settings_)) {}
+  CliEndToEnd() : settings_(Settings::Defaults()), service_(StartTinyStandin(settings_)) {}
   // Ends a CLI a test started and left running or stopped, e.g. after a failed assertion.
   ~CliEndToEnd() override {
     for (const pid_t pid : started_) {

@@ -12,7 +12,7 @@
 
 #include "platform/machine.h"
 #include "temp_machine.h"
-#include "tiny_service.h"
+#include "tiny_standin.h"
 
 namespace vq::test {
 namespace {
@@ -62,7 +62,7 @@ TEST(InstallLogsGolden, TerminalAndRunLogMatchTheRecordedRun) {
   // The machine's regional formats come from the host locale: pin it.
   ::setenv("LC_ALL", "C.UTF-8", 1);
   Settings settings = Settings::Defaults();
-  const auto service = StartTinyService(settings);
+  const auto service = StartTinyStandin(settings);
   TempMachine machine;
 
   const std::string command = std::string("'") + VQ_INSTALL_CLI + "' --machine '" + machine->Root().string() +

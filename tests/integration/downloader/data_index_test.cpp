@@ -1,5 +1,5 @@
 // The data index and the store build against the stand-in service on a
-// fresh sandbox machine.
+// fresh machine.
 #include "downloader/data_index.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ TEST_F(DataIndex, IndexReplacesTheGroupRowsAndFillsTheComparisonTable) {
 }
 
 TEST_F(DataIndex, WrongDigestStillReplacesTheRows) {
-  service_.SetFaults("index wrong-digest 1\n");
+  service_->SetFaults("index wrong-digest 1\n");
   std::vector<std::string> summary;
   ASSERT_TRUE(PobierzIdxFull(*ctx_, "Akcje", summary));
   EXPECT_GT(Count("Akcje"), 0);
@@ -65,7 +65,7 @@ TEST_F(DataIndex, AnswerWithoutEndLeavesIndeksUnchanged) {
     SqlStatement old(store_, "INSERT INTO Indeks (Lp, GRP) VALUES (5, 'Akcje')");
     old.Run();
   }
-  service_.SetFaults("index fail 1\n");
+  service_->SetFaults("index fail 1\n");
   std::vector<std::string> summary;
   EXPECT_FALSE(PobierzIdxFull(*ctx_, "Akcje", summary));
   EXPECT_EQ(Count("Akcje"), 1);
@@ -74,13 +74,13 @@ TEST_F(DataIndex, AnswerWithoutEndLeavesIndeksUnchanged) {
 
 // 10 s without a byte ends the downloader's request too.
 TEST_F(DataIndex, IndexLaterThanTheReadTimeOutIsRefused) {
-  service_.SetFaults("index delay 1 11500\n");
+  service_->SetFaults("index delay 1 11500\n");
   std::vector<std::string> summary;
   EXPECT_FALSE(PobierzIdxFull(*ctx_, "Akcje", summary));
   EXPECT_EQ(Count("Akcje"), 0);
   EXPECT_TRUE(Logged("EXCEPT Line 1012: "));
 
-  service_.SetFaults("index delay 1 9000\n");
+  service_->SetFaults("index delay 1 9000\n");
   EXPECT_TRUE(PobierzIdxFull(*ctx_, "Akcje", summary));
   EXPECT_GT(Count("Akcje"), 0);
 }

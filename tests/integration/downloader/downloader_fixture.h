@@ -1,7 +1,7 @@
 #pragma once
-// A fresh sandbox machine with a settings store, a run log and the stand-in
-// service, and the downloader context over them. The machine's processes are
-// ended when a test ends, however it ends.
+// A fresh machine with a settings store, a run log and the stand-in service,
+// and the downloader context over them. The machine's processes are ended
+// when a test ends, however it ends.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,10 +13,10 @@
 #include "net/service_session.h"
 #include "recording_ui.h"
 #include "run_log_lines.h"
-#include "standin_fixture.h"
+#include "scratch_machine.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
-#include "temp_machine.h"
+#include "tiny_service.h"
 
 namespace vq {
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 class DownloaderFixture : public ::testing::Test {
  protected:
-  DownloaderFixture() : session_(service_.ServiceHost(), ProxySettings{}, cookies_) {
+  DownloaderFixture() : session_(service_->ServiceHost(), ProxySettings{}, cookies_) {
     fs::create_directories(machine_.HostPath(kDataFolder + std::string("Settings")));
     fs::create_directories(machine_.HostPath(kDataFolder + std::string("Log")));
     store_ = SqlConnection::Open(machine_.HostPath(kDataFolder + std::string("Settings\\settings.db")));
@@ -57,9 +57,9 @@ class DownloaderFixture : public ::testing::Test {
 
   static constexpr const char* kDataFolder = "C:\\ProgramData\\vantiqo\\";
   test::ClosingFlagGuard closing_;
-  standin::StandinFixture service_;
-  test::TempMachine sandbox_{std::nullopt};
-  SandboxMachine& machine_ = sandbox_.get();
+  std::unique_ptr<test::TinyService> service_ = test::StartTinyService();
+  test::ScratchMachine sandbox_{test::OwnProfile{}};
+  test::ScratchMachine::Type& machine_ = sandbox_.get();
   CookieStore cookies_;
   ServiceSession session_;
   test::RecordingUserInterface ui_;

@@ -21,7 +21,7 @@ class DownloaderThread : public DownloaderFixture {
     ExecSqlChecked("DELETE FROM LstGrp");
     store_.Close();
     appSettings_ = Settings::FromEnvironment();
-    appSettings_.serviceHost = service_.ServiceHost();
+    appSettings_.serviceHost = service_->ServiceHost();
     RunLog::ResetSectionDepthForTesting();
   }
 
@@ -124,7 +124,7 @@ TEST_F(DownloaderThread, NoSelectedGroupAndAutoUpdateOff) {
   off->Execute();
   lines = RunLines();
   EXPECT_TRUE(Has(lines, "Aktualizacja automatyczna wylaczona"));
-  EXPECT_TRUE(service_.RecordLines().empty()) << "no request at all";
+  EXPECT_TRUE(service_->RecordLines().empty()) << "no request at all";
 }
 
 TEST_F(DownloaderThread, SilentRunOnItsThreadNeverCallsTheUi) {
@@ -160,11 +160,13 @@ TEST_F(DownloaderThread, EncryptedStoreIsDecryptedUnlessEncryptIsOne) {
   OpenThreadStore(machine_, MakeThread()->properties, appSettings_, store, *log_);
   ASSERT_TRUE(store.IsOpen());
   store.Close();
-  SqlConnection reopened = SqlConnection::Open(StoreFile(), plainOptions);
-  SqlStatement count(reopened, "SELECT count(*) FROM LstGrp");
-  count.Step();
-  EXPECT_EQ(count.ColumnInt(0), 2) << "every row kept";
-  reopened.Close();
+  {
+    // Its statement ends with the block: an open file could not be replaced on Windows.
+    SqlConnection reopened = SqlConnection::Open(StoreFile(), plainOptions);
+    SqlStatement count(reopened, "SELECT count(*) FROM LstGrp");
+    count.Step();
+    EXPECT_EQ(count.ColumnInt(0), 2) << "every row kept";
+  }
 
   // And back: "Encrypt" = "1" keys a plain store.
   ASSERT_TRUE(machine_.WriteString(RegRoot::CurrentUser, kAppKey, "Encrypt", "1"));
@@ -194,7 +196,7 @@ TEST_F(DownloaderThread, ClosingProgramEndsRequestsAndHandOffsAtOnce) {
   const auto lines = RunLines();
   EXPECT_TRUE(Has(lines, "EXCEPT Line 4889: Odp ZIP - CRC Error"));
   EXPECT_TRUE(ui_.Calls().empty());
-  EXPECT_TRUE(service_.RecordLines().empty());
+  EXPECT_TRUE(service_->RecordLines().empty());
 }
 
 }  // namespace

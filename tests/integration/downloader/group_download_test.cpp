@@ -1,4 +1,4 @@
-// One group's step against the stand-in service on a fresh sandbox machine.
+// One group's step against the stand-in service on a fresh machine.
 #include "downloader/group_download.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ class GroupDownload : public DownloaderFixture {
   }
   int RequestsTo(std::string_view path) {
     int n = 0;
-    for (const auto& l : service_.RecordLines()) n += l.find(path) != std::string::npos;
+    for (const auto& l : service_->RecordLines()) n += l.find(path) != std::string::npos;
     return n;
   }
   std::string StorePath() { return std::string(kDataFolder) + "Data\\Akcje\\data.db"; }
@@ -74,7 +74,7 @@ TEST_F(GroupDownload, FailedRequestsEndTheStepWithTheirOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.faults);
     const int before = RequestsTo("get_zip_dane_pro");
-    service_.SetFaults(c.faults);
+    service_->SetFaults(c.faults);
     EXPECT_TRUE(PobierzDaneNew(*ctx_, "Akcje", "Akcje", true));
     EXPECT_EQ(CountLines(c.outcome), 1);
     EXPECT_EQ(RequestsTo("get_zip_dane_pro") - before, c.archiveRequests);
@@ -86,7 +86,7 @@ TEST_F(GroupDownload, FailedRequestsEndTheStepWithTheirOutcome) {
 TEST_F(GroupDownload, FailedArchiveKeepsTheExistingStore) {
   ASSERT_TRUE(PobierzDaneNew(*ctx_, "Akcje", "Akcje", true));
   const auto size = fs::file_size(machine_.HostPath(StorePath()));
-  service_.SetFaults("data fail 1\n");
+  service_->SetFaults("data fail 1\n");
   EXPECT_TRUE(PobierzDaneNew(*ctx_, "Akcje", "Akcje", true));
   EXPECT_EQ(fs::file_size(machine_.HostPath(StorePath())), size);
   EXPECT_EQ(ui_.Calls().back(), "finished:Akcje:0");

@@ -14,7 +14,7 @@
 #include "recording_view.h"
 #include "stores/sql_connection.h"
 #include "temp_machine.h"
-#include "tiny_service.h"
+#include "tiny_standin.h"
 
 namespace vq::test {
 namespace {
@@ -25,7 +25,7 @@ const char* kData = "C:\\ProgramData\\vantiqo\\";
 
 class InstallationRun : public ::testing::Test {
  protected:
-  InstallationRun() : settings_(Settings::Defaults()), service_(StartTinyService(settings_)) {}
+  InstallationRun() : settings_(Settings::Defaults()), service_(StartTinyStandin(settings_)) {}
   ~InstallationRun() override {
     if (wizard_) {
       SetProgramClosing(true);

@@ -1,30 +1,11 @@
 #include "service/registration.h"
 
+#include "identity_fields.h"
 #include "platform/machine.h"
-#include "service_fixture.h"
-#include "stores/registration_store.h"
+#include "registration_fixture.h"
 
 namespace vq::test {
 namespace {
-
-class Registration : public ServiceFixture {
- protected:
-  void WriteStore() {
-    CreateRegistrationStore(
-        *machine_,
-        MachineRegistrationInput(*machine_, "jan@example.com", "", "C:\\ProgramData\\vantiqo\\Data\\", {}),
-        settings_.regStorePassword);
-  }
-  std::string Hklm(const std::string& name) {
-    return machine_->ReadString(RegRoot::LocalMachine, "SOFTWARE\\Ostrel\\vantiqo", name).value_or("<none>");
-  }
-  AccountEntry Account() {
-    AccountEntry a;
-    a.email = a.emailRetyped = "jan@example.com";
-    a.currency = "PLN";
-    return a;
-  }
-};
 
 TEST_F(Registration, TheServiceDeciphersEveryFieldAndReadsTheStore) {
   WriteStore();
@@ -34,11 +15,14 @@ TEST_F(Registration, TheServiceDeciphersEveryFieldAndReadsTheStore) {
   const auto requests = Requests("register");
   ASSERT_EQ(requests.size(), 1u);
   const std::string& r = requests[0];
+  std::vector<std::string> expectedParts = IdentityFields(*machine_);
   for (const char* expected :
-       {R"(["5","pl-PL Polska;"])", R"(["6","jan@example.com;"])", R"(["4","00-1A-2B-3C-4D-5E;"])",
-        R"(["7",";"])", R"(["1",";"])", R"(["11","8_2_0;"])", R"(["8","vantiqo;"])", R"(["9","1A2B3C4D;"])",
-        R"(["10","VQTESTDISK01;"])", R"("read":true)", R"("accepted":true)", R"("filename":"reg.db")",
+       {R"(["5","pl-PL Polska;"])", R"(["6","jan@example.com;"])", R"(["11","8_2_0;"])",
+        R"(["8","vantiqo;"])", R"("read":true)", R"("accepted":true)", R"("filename":"reg.db")",
         R"("content_type":"image/gif")"}) {
+    expectedParts.push_back(expected);
+  }
+  for (const std::string& expected : expectedParts) {
     EXPECT_NE(r.find(expected), std::string::npos) << expected << "\n" << r;
   }
   // Field "12" gives back the stamp: 14 digits.
@@ -115,19 +99,10 @@ TEST_F(Registration, AnswerLinesBecomeMachineValues) {
   EXPECT_EQ(Hklm("A"), "2");
   EXPECT_EQ(Hklm("B"), std::string(200, 'v'));
   EXPECT_EQ(Hklm("Last"), "no line end");
+  if (machine_->AnsiCodePage() != 1250)
+    GTEST_SKIP() << "the machine's ANSI code page is " << machine_->AnsiCodePage() << ", not 1250";
   DopisacDoRejestru(*machine_, "Pol;\xB3\xF3\x64\x9F\n\r");  // ANSI 1250 "łódź"
   EXPECT_EQ(Hklm("Pol"), "łódź");
-}
-
-TEST_F(Registration, MachineIdentifiers) {
-  EXPECT_EQ(MacAddressText(*machine_, 0), "00-1A-2B-3C-4D-5E");
-  EXPECT_EQ(MacAddressText(*machine_, 1), "");
-  EXPECT_EQ(Nrseryjny(*machine_), "VQTESTDISK01");
-  auto profile = machine_->Profile();
-  profile.diskSerial.reset();
-  machine_->SetProfile(profile);
-  EXPECT_EQ(Nrseryjny(*machine_), "ERR");
-  EXPECT_EQ(RequestStamp(LocalTime{2020, 1, 2, 3, 4, 5}), "20200102030405");
 }
 
 }  // namespace

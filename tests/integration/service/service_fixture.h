@@ -1,6 +1,6 @@
 #pragma once
-// A fresh sandbox machine, a stand-in service with the tiny data set, and a
-// service context over them.
+// A fresh machine, a stand-in service with the tiny data set, and a service
+// context over them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,10 +9,10 @@
 #include "net/cookie_store.h"
 #include "net/service_session.h"
 #include "recording_ui.h"
+#include "scratch_machine.h"
 #include "service/service_context.h"
 #include "stores/settings_store.h"
 #include "stores/sql_connection.h"
-#include "temp_machine.h"
 #include "tiny_service.h"
 
 namespace vq::test {
@@ -45,7 +45,7 @@ class ServiceFixture : public ::testing::Test {
   }
 
   void WriteDataFile(const std::string& name, const std::string& content) {
-    std::ofstream(service_->dataDir() / name, std::ios::binary | std::ios::trunc) << content;
+    service_->WriteDataFile(name, content);
   }
 
   std::string Query(const std::string& sql) {
@@ -66,9 +66,9 @@ class ServiceFixture : public ::testing::Test {
   }
 
   ClosingFlagGuard closing_;
-  TempMachine machine_;
+  ScratchMachine machine_;
   Settings settings_;
-  std::unique_ptr<standin::StandinFixture> service_;
+  std::unique_ptr<TinyService> service_;
   CookieStore cookies_;
   std::unique_ptr<ServiceSession> session_;
   RecordingUserInterface ui_;

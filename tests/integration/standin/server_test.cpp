@@ -2,6 +2,8 @@
 // envelope code and a plain HTTP client.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "archive/archive.h"
 #include "client.h"
 #include "common/code_page.h"
@@ -9,8 +11,10 @@
 #include "crypto/digest.h"
 #include "crypto/field_cipher.h"
 #include "dataset.h"
+#include "eventually.h"
 #include "net/answer_envelope.h"
 #include "registration_support.h"
+#include "temp_folder.h"
 
 namespace vq::standin {
 namespace {
@@ -183,6 +187,57 @@ TEST_F(StandinService, ProxyStyleTargetsReachTheSameRoutes) {
   ASSERT_TRUE(res);
   EXPECT_TRUE(CheckAnswerDigest(CutAtEnd(res->body)));
   EXPECT_TRUE(Contains(LastRecord(), R"("path":"http://vantiqo.example)"));
+}
+
+// The controls of a service that several tests share in turn: a reset waits
+// for the answer still in progress, then empties the record and the fault file
+// and lets spent rules apply again; a service without them refuses both.
+TEST_F(StandinService, ResetMakesASharedServiceLookFresh) {
+  vq::test::TempFolder files("vq-control");
+  ServerOptions options;
+  options.dataDir = service.dataDir();
+  options.recordFile = files / "record.jsonl";
+  options.faultFile = files / "faults.txt";
+  options.control = true;
+  StandinServer shared(options);
+  shared.Start();
+  httplib::Client client("127.0.0.1", shared.port());
+  client.set_read_timeout(30, 0);
+  const auto catalogue = [&] { return client.Post("/Mody/VQ/LstInwUTF.php", Fields({{"c", "c"}})); };
+  const auto recordLines = [&] { return ReadLines(options.recordFile).value_or(std::vector<std::string>{}); };
+
+  WriteWholeFile(options.faultFile, "catalogue fail 1\n");
+  const auto failed = catalogue();
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(failed->body.ends_with("<END>"));
+  EXPECT_TRUE(catalogue()->body.ends_with("<END>")) << "the rule is spent";
+
+  WriteWholeFile(options.faultFile, "catalogue delay 1 1500\n");
+  std::thread late([&] {
+    httplib::Client other("127.0.0.1", shared.port());
+    other.set_read_timeout(30, 0);
+    other.Post("/Mody/VQ/LstInwUTF.php", Fields({{"c", "c"}}));
+  });
+  ASSERT_TRUE(vq::test::Eventually([&] { return shared.RequestsInFlight() == 1; }));
+  const auto reset = client.Post("/standin/reset");
+  late.join();
+  ASSERT_TRUE(reset);
+  EXPECT_EQ(reset->status, 200);
+  EXPECT_EQ(shared.RequestsInFlight(), 0);
+  EXPECT_TRUE(recordLines().empty()) << "the late answer was recorded after the reset";
+  EXPECT_EQ(ReadWholeFile(options.faultFile).value_or("?"), "");
+
+  WriteWholeFile(options.faultFile, "catalogue fail 1\n");
+  EXPECT_FALSE(catalogue()->body.ends_with("<END>")) << "the rule spent before the reset applies again";
+  EXPECT_TRUE(catalogue()->body.ends_with("<END>"));
+  EXPECT_EQ(recordLines().size(), 2u);
+  const auto settle = client.Get("/standin/settle");
+  ASSERT_TRUE(settle);
+  EXPECT_EQ(settle->status, 200);
+
+  httplib::Client plain("127.0.0.1", service.port());
+  EXPECT_EQ(plain.Post("/standin/reset")->status, 404);
+  EXPECT_EQ(plain.Get("/standin/settle")->status, 404);
 }
 
 }  // namespace
