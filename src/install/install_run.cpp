@@ -309,12 +309,16 @@ void Wizard::ShowFinishPage() {
 
 void Wizard::Dalej4Click() {
   auto& m = *impl_;
-  if (m.finishStarting) {
+  if (m.finishStarting) {  // answered once the programs being started have started
     m.closeDeferred = true;
     return;
   }
-  if (m.board.At(ctl::cbRun).checked && form_.FinishReached)
-    m.machine.ShellOpen(m.installFolder + "vantiqo.exe", "");
+  if (m.board.At(ctl::cbRun).checked && form_.FinishReached) {
+    m.finishStarting = true;  // a second click starts the program only once
+    RunAnswering(*this, [&m](UserInterface&) { m.machine.ShellOpen(m.installFolder + "vantiqo.exe", ""); });
+    m.finishStarting = false;
+    m.closeDeferred = false;
+  }
   m.CloseWindow(outcome_);  // closing the finish page keeps how the run ended
 }
 

@@ -272,35 +272,41 @@ INSTANTIATE_TEST_SUITE_P(
             }}),
     [](const ::testing::TestParamInfo<HeldStep>& info) { return std::string(info.param.name); });
 
-// A view that presses the finish page's "close" once `when` holds.
+// A view that presses the finish page's "close" whenever `when` holds.
 class ClosingFinishView : public RecordingView {
  public:
   bool ProcessPendingEvents() override {
-    if (wizard != nullptr && !clicked && when()) {
+    if (wizard != nullptr && when()) {
+      ++clicks;
       wizard->Dalej4Click();
-      clicked = true;
     }
     return RecordingView::ProcessPendingEvents();
   }
   Wizard* wizard = nullptr;
   std::function<bool()> when;
-  std::atomic<bool> clicked{false};
+  std::atomic<int> clicks{0};
 };
 
-// The finish page starts the updater while the window answers; a "close"
-// pressed meanwhile is answered once the programs have started, as a click
-// waiting in the queue was: the window closes and the program starts.
-TEST_F(InstallationRun, CloseWhileTheFinishPageStartsTheUpdaterComesAfterIt) {
+// The finish page starts the updater, and its "close" the program, while the
+// window answers. A "close" pressed during the updater's start is answered
+// once it has started, as a click waiting in the queue was; one pressed again
+// while the program starts does not start it twice.
+TEST_F(InstallationRun, CloseWhileTheFinishPageStartsProgramsComesAfterThem) {
   machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "zł");
   WatchedMachine watched(*machine_);
   ClosingFinishView view;
-  StepHold hold{"ShellOpen", "UpdGUI.exe", [&view] { return view.clicked.load(); }};
-  hold.uiThread = {};  // the finish page runs on the downloader's thread here
-  watched.before = [&hold](std::string_view call, std::string_view arg) { hold(call, arg); };
+  StepHold updater{"ShellOpen", "UpdGUI.exe", [&view] { return view.clicks >= 1; }};
+  StepHold program{"ShellOpen", "vantiqo.exe", [&view] { return view.clicks >= 2; }};
+  updater.uiThread = {};  // the finish page runs on the downloader's thread here
+  program.uiThread = {};
+  watched.before = [&](std::string_view call, std::string_view arg) {
+    updater(call, arg);
+    program(call, arg);
+  };
   Wizard w(watched, settings_, view, {});
   w.SetInstallerPath(VQ_STANDIN_PROGRAM);
   view.wizard = &w;
-  view.when = [&hold] { return hold.held.load(); };
+  view.when = [&] { return (view.clicks == 0 && updater.held) || (view.clicks == 1 && program.held); };
   ASSERT_EQ(w.FormCreate(), StartOutcome::Wizard);
   w.TextEdited("edtMail", "jan@example.com");
   w.TextEdited("edtPassword", "jan@example.com");
@@ -309,17 +315,19 @@ TEST_F(InstallationRun, CloseWhileTheFinishPageStartsTheUpdaterComesAfterIt) {
   w.Dalej3Click();
   w.WaitForDownloader();
 
-  ASSERT_TRUE(hold.held);
-  EXPECT_TRUE(view.clicked) << "no pending events ran while the finish page started the updater";
+  ASSERT_TRUE(updater.held);
+  EXPECT_EQ(view.clicks, 2) << "no pending events ran while the finish page started programs";
   EXPECT_FALSE(watched.Overlapped()) << "two threads used the machine at once";
   EXPECT_TRUE(w.Closed());
   EXPECT_EQ(w.Outcome(), InstallOutcome::Success);
   const std::string launched = LaunchLog();
-  const auto updater = launched.find("UpdGUI.exe\t SLEEP_OFF");
-  const auto program = launched.find("vantiqo.exe\t");
-  ASSERT_NE(updater, std::string::npos) << launched;
-  ASSERT_NE(program, std::string::npos) << "the close did not start the program: " << launched;
-  EXPECT_LT(updater, program);
+  const auto updaterLine = launched.find("UpdGUI.exe\t SLEEP_OFF");
+  const auto programLine = launched.find("vantiqo.exe\t");
+  ASSERT_NE(updaterLine, std::string::npos) << launched;
+  ASSERT_NE(programLine, std::string::npos) << "the close did not start the program: " << launched;
+  EXPECT_LT(updaterLine, programLine);
+  EXPECT_EQ(launched.find("vantiqo.exe\t", programLine + 1), std::string::npos)
+      << "started twice: " << launched;
 }
 
 TEST_F(InstallationRun, ExpressPathReachesTheGroupPageInOneCall) {
