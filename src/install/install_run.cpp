@@ -2,7 +2,6 @@
 // registration, program files, the group catalogue) up to the group page, and
 // the download run up to the finish page. Each sets the run's outcome.
 #include <chrono>
-#include <future>
 #include <thread>
 #include <utility>
 
@@ -287,7 +286,7 @@ void Wizard::ShowFinishPage() {
     m.board.MoveBy(name, -kFinishOffset);
   }
   m.store.Close();
-  // Starting a program forks this whole process: the window answers meanwhile,
+  // Starting programs takes tens of milliseconds: the window answers meanwhile,
   // and a "close" pressed then is answered once the programs have started.
   m.finishStarting = true;
   RunAnswering(*this, [&m](UserInterface&) {
