@@ -2,13 +2,14 @@
 // registration, program files, the group catalogue) up to the group page, and
 // the download run up to the finish page. Each sets the run's outcome.
 #include <chrono>
-#include <future>
 #include <thread>
+#include <utility>
 
 #include "common/local_time.h"
 #include "common/text.h"
 #include "crypto/field_cipher.h"
 #include "downloader/downloader_thread.h"
+#include "install/answering_wait.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"
 #include "log/run_log.h"
@@ -27,20 +28,6 @@
 #include "system/uninstall.h"
 
 namespace vq {
-
-namespace {
-
-// Runs a wait on the machine (for a service, window or process to end) on a
-// helper thread, while the window keeps answering as during a request.
-template <typename Work>
-void WaitAnswering(Wizard& wizard, Work work) {
-  auto done = std::async(std::launch::async, std::move(work));
-  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-    wizard.ProcessPendingEvents();
-  done.get();  // a failure of the wait is the step's failure
-}
-
-}  // namespace
 
 void Wizard::Impl::StopDownloader() {
   if (downloader) downloader->Wait();
@@ -70,21 +57,25 @@ void Wizard::PrepareMachine() {
   if (form_.advanced) m.board.MoveAll(ConnectionPageControls(), kConnectionOffset);
   m.view.Repaint();
   // "Cancel" during a wait ends the run at the next step, as during a request.
-  WaitAnswering(*this, [&m] { StopService(m.machine, "vqUpd_SVC"); });
+  RunAnswering(*this, [&m](UserInterface&) { StopService(m.machine, "vqUpd_SVC"); });
   if (ProgramClosing()) return;
-  WaitAnswering(*this, [&m] {
+  RunAnswering(*this, [&m](UserInterface&) {
     for (const char* cls : {"TZELVAROGL", "TAktualizator", "TAktualizatorZV"})
       CloseWindowClass(m.machine, cls);
   });
   if (ProgramClosing()) return;
   WaitForUpdaterToEnd();
   if (ProgramClosing()) return;
-  WaitAnswering(*this, [&m] {
+  RunAnswering(*this, [&m](UserInterface&) {
     if (const auto pid = FindProcess(m.machine, "UpdGUI.exe")) KillProcess(m.machine, *pid);
     if (const auto pid = FindProcess(m.machine, "vantiqo.exe")) KillProcess(m.machine, *pid);
   });
   if (ProgramClosing()) return;
-  if (!form_.RepairMode || form_.DataDownloadEnabled) Deinstall(m.machine, *this, false);
+  if (!form_.RepairMode || form_.DataDownloadEnabled) {
+    // Removing a large earlier installation takes seconds of file and registry work.
+    RunAnswering(*this, [&m](UserInterface& ui) { Deinstall(m.machine, ui, false); });
+    if (ProgramClosing()) return;
+  }
   m.board.Enable(ctl::Dalej2, false);
   if (!form_.RepairMode) {
     m.board.SetText(ctl::lblPobieram, "Please wait...");
@@ -123,10 +114,14 @@ void Wizard::RunFirstHalfGuarded() {
     m.installFolder = form_.folders.installFolder;
     const InstallFolders folders = CreateFolders(m.machine, *this, form_.folders);
     m.dataFolder = folders.data;
-    CreateRegistrationStore(m.machine,
-                            MachineRegistrationInput(m.machine, form_.account.email, form_.account.phone,
-                                                     folders.dataData, NowLocal()),
-                            m.settings.regStorePassword);
+    // The keyed store's key derivation alone takes tens of milliseconds. The
+    // form is read here: the user may still type while the work runs.
+    RunAnswering(*this, [&m, email = form_.account.email, phone = form_.account.phone,
+                         dataData = folders.dataData, today = NowLocal()](UserInterface&) {
+      CreateRegistrationStore(m.machine, MachineRegistrationInput(m.machine, email, phone, dataData, today),
+                              m.settings.regStorePassword);
+    });
+    if (ProgramClosing()) return;
     ServiceSession session(m.settings.serviceHost, form_.proxy, m.cookies);
     ServiceContext ctx{m.machine, *this, session, m.settings, form_.RepairMode};
     if (!SendRegistration(ctx, form_.account, form_.proxy)) {
@@ -162,7 +157,10 @@ void Wizard::RunFirstHalfGuarded() {
 
     try {
       // A store that cannot be opened is shown by OpenSettingsStore; later steps fail on their own.
-      OpenSettingsStore(m.machine, *this, SettingsStorePath(GetAllUserPath(m.machine, *this)), m.store);
+      RunAnswering(*this, [&m](UserInterface& ui) {
+        OpenSettingsStore(m.machine, ui, SettingsStorePath(GetAllUserPath(m.machine, ui)), m.store);
+      });
+      if (ProgramClosing()) return;
       const ProgramFolders programFolders{m.installFolder, folders.data};
       FetchFileList(ctx, m.store);
       std::vector<std::string> plan;
@@ -288,22 +286,38 @@ void Wizard::ShowFinishPage() {
     m.board.MoveBy(name, -kFinishOffset);
   }
   m.store.Close();
-  StartUpdaterService(m.machine, m.installFolder);
-  m.machine.ShellOpen(m.installFolder + "UpdGUI.exe", " SLEEP_OFF");
-  m.machine.NotifyAssociationsChanged();
+  // Starting programs takes tens of milliseconds: the window answers meanwhile,
+  // and a "close" pressed then is answered once the programs have started.
+  m.finishStarting = true;
+  RunAnswering(*this, [&m](UserInterface&) {
+    StartUpdaterService(m.machine, m.installFolder);
+    m.machine.ShellOpen(m.installFolder + "UpdGUI.exe", " SLEEP_OFF");
+    m.machine.NotifyAssociationsChanged();
+  });
+  m.finishStarting = false;
   outcome_ = m.catalogueFailed ? InstallOutcome::CatalogueFailed : InstallOutcome::Success;
   form_.FinishReached = true;
   if (form_.RepairMode) {
     m.board.SetChecked(ctl::cbRun, false);
     m.view.ShowUpdateNotice();
     m.CloseWindow(outcome_);
+  } else if (std::exchange(m.closeDeferred, false)) {
+    Dalej4Click();
   }
 }
 
 void Wizard::Dalej4Click() {
   auto& m = *impl_;
-  if (m.board.At(ctl::cbRun).checked && form_.FinishReached)
-    m.machine.ShellOpen(m.installFolder + "vantiqo.exe", "");
+  if (m.finishStarting) {  // answered once the programs being started have started
+    m.closeDeferred = true;
+    return;
+  }
+  if (m.board.At(ctl::cbRun).checked && form_.FinishReached) {
+    m.finishStarting = true;  // a second click starts the program only once
+    RunAnswering(*this, [&m](UserInterface&) { m.machine.ShellOpen(m.installFolder + "vantiqo.exe", ""); });
+    m.finishStarting = false;
+    m.closeDeferred = false;
+  }
   m.CloseWindow(outcome_);  // closing the finish page keeps how the run ended
 }
 

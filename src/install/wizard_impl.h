@@ -34,6 +34,8 @@ struct Wizard::Impl {
   std::string installFolder;               // KatalogEXE when the run began
   std::filesystem::path runningInstaller;  // kept in the Backup folder; this process's file when empty
   bool catalogueFailed = false;
+  bool finishStarting = false;             // the finish page starts programs while the window answers
+  bool closeDeferred = false;              // its "close" was pressed meanwhile
   std::shared_ptr<TPobieracz> downloader;  // shared_ptr: its deleter is bound where the type is complete
 
   std::string ProgramFilesDir() const;

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,43 +79,7 @@ bool WaitProcessGone(pid_t pid, std::chrono::milliseconds timeout) {
   return true;
 }
 
-namespace {
-
-// In the child between fork and exec. close_range is one call where the
-// kernel has it; closing every number up to the limit costs thousands of
-// failing calls per started program.
-void CloseFrom(int first, int keep, int limit) {
-  const auto closeRange = [](int lo, int hi) {
-    return lo > hi || close_range(static_cast<unsigned>(lo), static_cast<unsigned>(hi), 0) == 0;
-  };
-  const bool done = keep >= first ? closeRange(first, keep - 1) && closeRange(keep + 1, limit - 1)
-                                  : closeRange(first, limit - 1);
-  if (done) return;
-  for (int fd = first; fd < limit; ++fd)
-    if (fd != keep) close(fd);
-}
-
-bool ReadAll(int fd, void* buf, std::size_t size) {
-  auto* p = static_cast<char*>(buf);
-  while (size > 0) {
-    const ssize_t n = read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
-
 std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
-  // Everything the child needs is prepared before fork: only async-signal-safe
-  // calls may follow it in a threaded process.
-  const std::string exe = request.exe.string();
-  const std::string workDir = request.workDir.string();
-  const std::string logFile = request.logFile.string();
-  const int logFd = request.logFd;
   std::vector<std::string> argvText;
   argvText.push_back(request.argv0.empty() ? request.exe.filename().string() : request.argv0);
   argvText.insert(argvText.end(), request.args.begin(), request.args.end());
@@ -139,62 +103,49 @@ std::optional<pid_t> SpawnDetached(const SpawnRequest& request) {
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  rlimit lim{};
-  const int fdLimit =
-      getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < 65536 ? static_cast<int>(lim.rlim_cur) : 65536;
-
-  int pipeFd[2];
-  if (pipe2(pipeFd, O_CLOEXEC) != 0) return std::nullopt;
-
-  const pid_t middle = fork();
-  if (middle < 0) {
-    close(pipeFd[0]);
-    close(pipeFd[1]);
+  // posix_spawn shares our memory with the child until it executes. A fork
+  // would copy the page tables of this whole process and leave every page
+  // copy-on-write, so each thread (the window's too) pays a fault on its
+  // next write to any page, for a long while after each program start.
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) return std::nullopt;
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
     return std::nullopt;
   }
-  if (middle == 0) {
-    close(pipeFd[0]);
-    setsid();
-    const pid_t grandchild = fork();
-    if (grandchild < 0) _exit(1);
-    if (grandchild > 0) {
-      ssize_t ignored = write(pipeFd[1], &grandchild, sizeof grandchild);
-      (void)ignored;
-      _exit(0);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int err = 0;
-    const int devnull = open("/dev/null", O_RDONLY);
-    const int log = logFd >= 0 ? logFd : open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (devnull < 0 || log < 0 || dup2(devnull, 0) < 0 || dup2(log, 1) < 0 || dup2(log, 2) < 0 ||
-        chdir(workDir.c_str()) != 0) {
-      err = errno ? errno : EIO;
-    } else {
-      CloseFrom(3, pipeFd[1], fdLimit);
-      execve(exe.c_str(), argv.data(), envp.data());
-      err = errno;
-    }
-    ssize_t ignored = write(pipeFd[1], &err, sizeof err);
-    (void)ignored;
-    _exit(127);
+  const std::string logFile = request.logFile.string();
+  const std::string workDir = request.workDir.string();
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  bool ready = posix_spawnattr_setflags(
+                   &attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 &&
+               posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+               posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+  if (request.logFd >= 0) {
+    ready = ready && posix_spawn_file_actions_adddup2(&actions, request.logFd, 1) == 0;
+  } else {
+    ready = ready && posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(),
+                                                      O_WRONLY | O_CREAT | O_APPEND, 0644) == 0;
   }
-
-  close(pipeFd[1]);
-  int status = 0;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
+  ready = ready && posix_spawn_file_actions_adddup2(&actions, 1, 2) == 0 &&
+          posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str()) == 0 &&
+          posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   pid_t child = 0;
-  std::optional<pid_t> result;
-  if (ReadAll(pipeFd[0], &child, sizeof child)) {
-    int err = 0;
-    // End of file without an error number: exec succeeded (the pipe closed on exec).
-    if (!ReadAll(pipeFd[0], &err, sizeof err)) result = child;
-  }
-  close(pipeFd[0]);
-  return result;
+  // The engine reports a failed open, change of folder or exec as its result.
+  const bool started =
+      ready && posix_spawn(&child, request.exe.c_str(), &actions, &attributes, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (!started) return std::nullopt;
+  // The program is our child now: reap it when it ends, so no zombie stays.
+  std::thread([child] {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return child;
 }
 
 }  // namespace vq::sandbox

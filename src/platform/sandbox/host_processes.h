@@ -36,8 +36,9 @@ struct SpawnRequest {
   std::vector<std::string> extraEnv;  // "NAME=value", added to (and overriding) ours
 };
 
-// Starts the program in its own session (double fork, so no zombie is left
-// with us). Returns its pid, or std::nullopt when it could not be executed.
+// Starts the program in its own session, reaped by a thread of ours when it
+// ends, so no zombie is left. Returns its pid, or std::nullopt when it could
+// not be executed.
 std::optional<pid_t> SpawnDetached(const SpawnRequest& request);
 
 }  // namespace vq::sandbox

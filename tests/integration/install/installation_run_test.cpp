@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "eventually.h"
 #include "install/controls.h"
@@ -12,9 +15,12 @@
 #include "platform/machine.h"
 #include "recording_ui.h"
 #include "recording_view.h"
+#include "stores/registration_store.h"
 #include "stores/sql_connection.h"
+#include "system/registry_entries.h"
 #include "temp_machine.h"
 #include "tiny_standin.h"
+#include "watched_machine.h"
 
 namespace vq::test {
 namespace {
@@ -165,6 +171,163 @@ TEST_F(InstallationRun, CancelWhileWaitingForTheServiceEndsTheRunAtTheNextStep) 
   EXPECT_TRUE(machine_->FileExists(program)) << "the earlier installation was removed after the Cancel";
   EXPECT_FALSE(machine_->FolderExists(std::string(kData) + "Log"));
   EXPECT_EQ(Hklm("MainCode"), "<none>");
+}
+
+// Holds the first machine call `call` whose argument ends with `argEnd`
+// until `release` holds (at most 10 s). A call made on the test's own thread,
+// the run's UI thread, is not held (nothing could release it) but noted.
+struct StepHold {
+  std::string call, argEnd;
+  std::function<bool()> release;
+  std::thread::id uiThread = std::this_thread::get_id();
+  std::atomic<bool> held{false}, onUiThread{false};
+
+  void operator()(std::string_view name, std::string_view arg) {
+    if (name != call || arg.size() < argEnd.size() || arg.substr(arg.size() - argEnd.size()) != argEnd)
+      return;
+    if (held.exchange(true)) return;
+    if (std::this_thread::get_id() == uiThread) {
+      onUiThread = true;
+      return;
+    }
+    for (int i = 0; i < 2000 && !release(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+};
+
+// A step of the run's first half that works on a helper thread, and how to
+// tell that it ended and that the step after it began.
+struct HeldStep {
+  const char* name;
+  const char* call;
+  const char* argEnd;
+  std::function<bool(SandboxMachine&, const Wizard&)> stepDone, nextBegan;
+};
+
+void PrintTo(const HeldStep& step, std::ostream* out) { *out << step.name; }
+
+class CancelDuringAStep : public InstallationRun, public ::testing::WithParamInterface<HeldStep> {};
+
+// "Cancel" while a step of the first half works on the machine or a store:
+// the window answers meanwhile, the step ends as it would have, and the run
+// ends before the next step; no two threads use the machine at once.
+TEST_P(CancelDuringAStep, EndsTheRunAfterTheStep) {
+  const HeldStep& step = GetParam();
+  // An earlier installation, which the run removes before installing.
+  const std::string program = std::string(kInstall) + "vantiqo.exe";
+  std::filesystem::create_directories(machine_->HostPath(program).parent_path());
+  std::filesystem::copy_file(VQ_STANDIN_PROGRAM, machine_->HostPath(program));
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "Katalog", kInstall);
+  machine_->WriteString(RegRoot::CurrentUser, kRunKey, "AktZelvaro", program);
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "zł");
+
+  WatchedMachine watched(*machine_);
+  StepHold hold{step.call, step.argEnd, [] { return ProgramClosing(); }};
+  watched.before = [&hold](std::string_view call, std::string_view arg) { hold(call, arg); };
+  CancellingView view;
+  Wizard w(watched, settings_, view, {});
+  w.SetInstallerPath(VQ_STANDIN_PROGRAM);
+  view.wizard = &w;
+  view.when = [&hold] { return hold.held && !hold.onUiThread; };
+  ASSERT_EQ(w.FormCreate(), StartOutcome::Wizard);
+  w.TextEdited("edtMail", "jan@example.com");
+  w.TextEdited("edtPassword", "jan@example.com");
+  w.InstallButonClick();
+
+  ASSERT_TRUE(hold.held) << "the run never reached the step";
+  EXPECT_FALSE(hold.onUiThread) << "the step worked on the UI thread";
+  EXPECT_TRUE(view.cancelled) << "no pending events ran during the step";
+  EXPECT_FALSE(watched.Overlapped()) << "two threads used the machine at once";
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Stopped);
+  EXPECT_TRUE(step.stepDone(*machine_, w)) << "the step did not end as it would have";
+  EXPECT_FALSE(step.nextBegan(*machine_, w)) << "the run went on after the Cancel";
+}
+
+bool OnScreen(const Wizard& w, const std::string& line) {
+  for (const auto& shown : w.LogLines())
+    if (shown == line) return true;
+  return false;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreadedSteps, CancelDuringAStep,
+    ::testing::Values(
+        HeldStep{"RemovingTheEarlierInstallation", "DeleteKey", ".zvi",
+                 [](SandboxMachine& m, const Wizard&) {
+                   return !m.FileExists(std::string(kInstall) + "vantiqo.exe") &&
+                          !m.ReadString(RegRoot::CurrentUser, kRunKey, "AktZelvaro");
+                 },
+                 [](SandboxMachine& m, const Wizard&) { return m.FolderExists(std::string(kData) + "Log"); }},
+        HeldStep{"WritingTheRegistrationStore", "HostPath", "reg.db",
+                 [](SandboxMachine& m, const Wizard&) { return m.FileExists(RegistrationStorePath(m)); },
+                 [](SandboxMachine& m, const Wizard&) {
+                   return m.ReadString(RegRoot::LocalMachine, kApp, "MainCode").has_value();
+                 }},
+        HeldStep{
+            "OpeningTheSettingsStore", "HostPath", "settings.db",
+            [](SandboxMachine&, const Wizard& w) { return OnScreen(w, "Sprawdzilem tabele podstawowe"); },
+            [](SandboxMachine& m, const Wizard& w) {
+              return !w.Form().groups.empty() || w.Control("Dalej3").visible ||
+                     m.FileExists(std::string(kInstall) + "UpdGUI.exe");
+            }}),
+    [](const ::testing::TestParamInfo<HeldStep>& info) { return std::string(info.param.name); });
+
+// A view that presses the finish page's "close" whenever `when` holds.
+class ClosingFinishView : public RecordingView {
+ public:
+  bool ProcessPendingEvents() override {
+    if (wizard != nullptr && when()) {
+      ++clicks;
+      wizard->Dalej4Click();
+    }
+    return RecordingView::ProcessPendingEvents();
+  }
+  Wizard* wizard = nullptr;
+  std::function<bool()> when;
+  std::atomic<int> clicks{0};
+};
+
+// The finish page starts the updater, and its "close" the program, while the
+// window answers. A "close" pressed during the updater's start is answered
+// once it has started, as a click waiting in the queue was; one pressed again
+// while the program starts does not start it twice.
+TEST_F(InstallationRun, CloseWhileTheFinishPageStartsProgramsComesAfterThem) {
+  machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", "zł");
+  WatchedMachine watched(*machine_);
+  ClosingFinishView view;
+  StepHold updater{"ShellOpen", "UpdGUI.exe", [&view] { return view.clicks >= 1; }};
+  StepHold program{"ShellOpen", "vantiqo.exe", [&view] { return view.clicks >= 2; }};
+  updater.uiThread = {};  // the finish page runs on the downloader's thread here
+  program.uiThread = {};
+  watched.before = [&](std::string_view call, std::string_view arg) {
+    updater(call, arg);
+    program(call, arg);
+  };
+  Wizard w(watched, settings_, view, {});
+  w.SetInstallerPath(VQ_STANDIN_PROGRAM);
+  view.wizard = &w;
+  view.when = [&] { return (view.clicks == 0 && updater.held) || (view.clicks == 1 && program.held); };
+  ASSERT_EQ(w.FormCreate(), StartOutcome::Wizard);
+  w.TextEdited("edtMail", "jan@example.com");
+  w.TextEdited("edtPassword", "jan@example.com");
+  w.InstallButonClick();
+  ASSERT_TRUE(w.Control("Dalej3").visible);
+  w.Dalej3Click();
+  w.WaitForDownloader();
+
+  ASSERT_TRUE(updater.held);
+  EXPECT_EQ(view.clicks, 2) << "no pending events ran while the finish page started programs";
+  EXPECT_FALSE(watched.Overlapped()) << "two threads used the machine at once";
+  EXPECT_TRUE(w.Closed());
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Success);
+  const std::string launched = LaunchLog();
+  const auto updaterLine = launched.find("UpdGUI.exe\t SLEEP_OFF");
+  const auto programLine = launched.find("vantiqo.exe\t");
+  ASSERT_NE(updaterLine, std::string::npos) << launched;
+  ASSERT_NE(programLine, std::string::npos) << "the close did not start the program: " << launched;
+  EXPECT_LT(updaterLine, programLine);
+  EXPECT_EQ(launched.find("vantiqo.exe\t", programLine + 1), std::string::npos)
+      << "started twice: " << launched;
 }
 
 TEST_F(InstallationRun, ExpressPathReachesTheGroupPageInOneCall) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "temp_machine.h"
@@ -91,6 +93,31 @@ TEST(Programs, KillEndsAProcessOfTheMachine) {
   EXPECT_FALSE(m->FindWindowByClass("TZELVAROGL").has_value());
   EXPECT_FALSE(m->RunCommandLine("C:\\Apps\\missing.exe"));
   EXPECT_FALSE(m->ShellOpen("C:\\Apps\\missing.exe", "", ""));
+}
+
+// A started program leads its own session and writes to its log; once it
+// ended nothing of it stays behind (no zombie), and a file that cannot be
+// executed starts nothing.
+TEST(Programs, StartedProgramsAreDetachedAndLeaveNoZombie) {
+  test::TempMachine m;
+  m.InstallStandin("C:\\Apps\\vantiqo.exe");
+  ASSERT_TRUE(m->RunCommandLine("C:\\Apps\\vantiqo.exe"));
+  ASSERT_TRUE(test::Eventually([&] { return m->FindWindowByClass("TZELVAROGL").has_value(); }));
+  const auto proc = m->FindProcess("vantiqo.exe");
+  ASSERT_TRUE(proc.has_value());
+  const auto pid = static_cast<pid_t>(proc->pid);
+  EXPECT_EQ(getsid(pid), pid);
+  EXPECT_EQ(m->KillProcess(proc->pid), KillResult::Ended);
+  const std::string entry = "/proc/" + std::to_string(pid);
+  EXPECT_TRUE(test::Eventually([&] { return !std::filesystem::exists(entry); })) << "a zombie stayed";
+
+  const auto text = m->HostPath("C:\\Apps\\notes.exe");
+  std::ofstream(text) << "not a program\n";
+  ASSERT_EQ(chmod(text.c_str(), 0755), 0);
+  EXPECT_FALSE(m->RunCommandLine("C:\\Apps\\notes.exe"));
+  const auto lines = LaunchLines(m.get());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().substr(lines.back().rfind('\t') + 1), "-");
 }
 
 }  // namespace
