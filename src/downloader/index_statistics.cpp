@@ -108,7 +108,9 @@ void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const Index
       own.emplace(
           store,
           "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'");
-      children.emplace(store, ListChildRows(store) ? kChildrenAmongListed : kChildrenOfAll);
+      // An empty header updates nothing: no list is made for it.
+      const bool listed = header[0].NRID > 0 && ListChildRows(store);
+      children.emplace(store, listed ? kChildrenAmongListed : kChildrenOfAll);
     } catch (const SqlError&) {
       // Every update fails alike; they are ignored as a whole.
     }
