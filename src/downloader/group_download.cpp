@@ -135,7 +135,7 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
   bool result = false;
   Machine& m = ctx.machine;
   try {
-    std::string buffer;
+    std::string& buffer = ctx.archiveBuffer;
     const std::string leftover = ctx.settings.DataFolder + std::string(fileKind);
     if (m.FileExists(leftover)) m.RemoveFile(leftover);
     const FormFields fields = {

@@ -52,7 +52,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     if (t->memory->empty()) {
       curl_off_t length = -1;
       if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-          length > static_cast<curl_off_t>(n) && length <= kMaxReserve)
+          length > static_cast<curl_off_t>(n) && length <= kMaxReserve &&
+          static_cast<std::size_t>(length) > t->memory->capacity())
         t->memory->reserve(static_cast<std::size_t>(length));
     }
     t->memory->append(data, n);
@@ -160,7 +161,8 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   HttpResult result;
   Transfer transfer;
   transfer.hooks = &hooks;
-  transfer.memory = &result.body;
+  transfer.memory = request.bodyBuffer != nullptr ? request.bodyBuffer : &result.body;
+  transfer.memory->clear();
 
   std::unique_ptr<std::FILE, FileCloser> file;
   if (target != nullptr) {

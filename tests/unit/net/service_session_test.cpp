@@ -175,6 +175,29 @@ TEST_F(ServiceSessionRequests, AnAnnouncedLengthSizesTheBodyOnce) {
   EXPECT_EQ(chunked.body, payload);
 }
 
+TEST_F(ServiceSessionRequests, ABodyBufferIsRefilledInPlace) {
+  const std::string large(2000000, 'L'), small = "small answer";
+  srv_.server.Post("/large", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(large, "application/zip");
+  });
+  srv_.server.Post("/small", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(small, "application/zip");
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  std::string buffer = "left from before";
+  const HttpResult first = session.Post({"/large", {{"c", "c"}}, std::nullopt, true, 10000, &buffer}, {});
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(buffer, large);
+  EXPECT_TRUE(first.body.empty());
+  const char* const pages = buffer.data();
+  const HttpResult second = session.Post({"/small", {{"c", "c"}}, std::nullopt, true, 10000, &buffer}, {});
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(buffer, small);  // nothing of the earlier body is left
+  EXPECT_EQ(buffer.data(), pages);
+  EXPECT_GE(buffer.capacity(), large.size());
+}
+
 TEST_F(ServiceSessionRequests, ASlowAnswerKeepsTheEventPumpTurning) {
   srv_.server.Post("/slow", [](const httplib::Request&, httplib::Response& res) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
