@@ -81,7 +81,23 @@ enum class EntryWrite { Written, BadEntry, WriteFailed };
 // The entry is unpacked twice: once to prove it whole (size, bound, CRC)
 // without touching the file, then into the file, so a bad entry leaves an
 // existing file as it was.
-EntryWrite WriteEntryToHostFile(zip_t* archive, zip_uint64_t index, const std::filesystem::path& path) {
+EntryWrite WriteEntryToHostFile(zip_t* archive, zip_uint64_t index, const std::filesystem::path& path,
+                                std::uint64_t claimedSize) {
+  // An entry that fits in memory is unpacked once, proved there, then written.
+  if (claimedSize <= kMaxEntryInMemory) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(claimedSize));
+    if (!StreamEntry(archive, index, kMaxEntryInMemory, [&bytes](const char* data, std::size_t size) {
+           bytes.append(data, size);
+           return true;
+         }).Ok())
+      return EntryWrite::BadEntry;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return EntryWrite::WriteFailed;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return out ? EntryWrite::Written : EntryWrite::WriteFailed;
+  }
   if (!StreamEntry(archive, index, kMaxEntryOnDisk, [](const char*, std::size_t) { return true; }).Ok())
     return EntryWrite::BadEntry;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -143,7 +159,9 @@ ExtractResult ExtractWith(std::string_view zipBytes, const ExtractSink& sink, co
     std::optional<std::filesystem::path> host;
     if (parent.empty() || sink.makeFolders(parent)) host = sink.hostFile(parts);
     const EntryWrite written =
-        host ? WriteEntryToHostFile(archive.get(), index, *host) : EntryWrite::WriteFailed;
+        host ? WriteEntryToHostFile(archive.get(), index, *host,
+                                    (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : kMaxEntryOnDisk)
+             : EntryWrite::WriteFailed;
     if (written != EntryWrite::Written) {
       ++result.failed;
       if (written == EntryWrite::BadEntry && log) log(kBadEntryLine + name);
@@ -247,9 +265,14 @@ ExtractResult ExtractArchiveFile(Machine& machine, std::string_view zipWinPath,
                                  std::string_view targetWinFolder, const ArchiveLog& log) {
   std::string bytes;
   try {
-    std::ifstream in(machine.HostPath(zipWinPath), std::ios::binary);
+    std::ifstream in(machine.HostPath(zipWinPath), std::ios::binary | std::ios::ate);
     if (!in) return {};
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    // Read in one piece: character by character the copy costs more than the unpacking.
+    const std::streamoff size = in.tellg();
+    if (size < 0) return {};
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return {};
   } catch (const std::exception&) {
     return {};
   }

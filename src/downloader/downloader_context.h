@@ -67,6 +67,9 @@ struct DownloaderContext {
   std::vector<std::string> GroupNames;  // LstGrp names in NRID order
   std::vector<FundEntry> AllFunds;      // index rows of every group read so far
   std::int64_t RecheckInterval = 7200000;
+  // The data archive of the group being merged; its memory stays for the next
+  // group, so the largest archive's pages are faulted in once per run.
+  std::string archiveBuffer;
 
   // Synchronous hand-offs into the UI thread; none when Silent, none once the
   // program is closing.

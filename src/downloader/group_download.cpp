@@ -135,7 +135,7 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
   bool result = false;
   Machine& m = ctx.machine;
   try {
-    std::string buffer;
+    std::string& buffer = ctx.archiveBuffer;
     const std::string leftover = ctx.settings.DataFolder + std::string(fileKind);
     if (m.FileExists(leftover)) m.RemoveFile(leftover);
     const FormFields fields = {
@@ -165,9 +165,12 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
     ctx.NotifyFinished(group, true);
     const std::string plik = std::string(group) + std::string(fileKind);
     const LocalTime now = NowLocal();
+    // One commit for the pair: a kill between them no longer loses the row.
+    const bool together = ExecSql(ctx.store, "BEGIN");
     ExecSql(ctx.store, "DELETE FROM Pobrane WHERE Plik = ?", {plik});
     ExecSql(ctx.store, "INSERT INTO Pobrane (Plik, Data, Godz) VALUES (?, ?, ?)",
             {plik, IsoDateText(now), FormatLongTime(m.UserRegionalFormats().longTimeFormat, now)});
+    if (together && !ExecSql(ctx.store, "COMMIT")) ExecSql(ctx.store, "ROLLBACK");
   } catch (const std::exception& e) {
     result = false;
     ctx.log.Failure(4425, std::string(group) + " bo " + e.what());

@@ -41,6 +41,25 @@ int ValueDecimals(SqlConnection& store, std::string_view group) {
   return 2;
 }
 
+// The parent condition without an index on G7 reads the whole table for
+// every instrument. Only rows with a G7 text can meet it (an empty text never
+// equals the integer Lp), so those rows are listed once per group and the
+// same condition is tested on them alone.
+constexpr const char* kChildrenOfAll =
+    "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
+    "WHERE G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)";
+constexpr const char* kChildrenAmongListed =
+    "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
+    "WHERE rowid IN (SELECT r FROM temp.vq_child_rows) AND G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT "
+    "1)";
+
+// Statistics change only R7 to R10, so the list stays right for the whole group.
+bool ListChildRows(SqlConnection& store) {
+  return ExecSql(store, "CREATE TEMP TABLE IF NOT EXISTS vq_child_rows (r INTEGER PRIMARY KEY)") &&
+         ExecSql(store, "DELETE FROM temp.vq_child_rows") &&
+         ExecSql(store, "INSERT INTO temp.vq_child_rows SELECT rowid FROM main.Indeks WHERE G7 <> ''");
+}
+
 }  // namespace
 
 std::string StatisticText(std::int64_t fixedPoint, int decimals, std::string_view decimalSeparator) {
@@ -89,9 +108,9 @@ void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const Index
       own.emplace(
           store,
           "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'");
-      children.emplace(store,
-                       "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
-                       "WHERE G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)");
+      // An empty header updates nothing: no list is made for it.
+      const bool listed = header[0].NRID > 0 && ListChildRows(store);
+      children.emplace(store, listed ? kChildrenAmongListed : kChildrenOfAll);
     } catch (const SqlError&) {
       // Every update fails alike; they are ignored as a whole.
     }

@@ -40,16 +40,16 @@ std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, con
 
 bool DownloadToMemory(DownloaderContext& ctx, const FormFields& fields, const std::string& path,
                       std::string& buffer) {
-  HttpRequest request{path, fields, std::nullopt, true, 10000};
+  HttpRequest request{path, fields, std::nullopt, true, 10000, &buffer};
   TransferHooks hooks = ThreadHooks();
   hooks.onPhaseSize = [&ctx](TransferPhase, std::int64_t size) { ctx.NotifyProgressMax(size); };
   hooks.onProgress = [&ctx](TransferPhase, std::int64_t count) { ctx.NotifyProgress(count); };
-  HttpResult r = ctx.session.Post(request, hooks);
+  const HttpResult r = ctx.session.Post(request, hooks);
   if (!r.ok) {
+    buffer.clear();  // no part of a failed answer is used
     ctx.log.Failure(1160, r.aborted ? "the program is closing" : r.error);
     return false;
   }
-  buffer = std::move(r.body);
   return !buffer.empty();
 }
 

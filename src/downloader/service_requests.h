@@ -15,8 +15,8 @@ struct DownloaderContext;
 std::string PostFormAnswer(DownloaderContext& ctx, const FormFields& fields, const std::string& path,
                            bool zipped);
 
-// One form POST whose body goes into `buffer`, with progress hand-offs.
-// True when it arrived and is not empty.
+// One form POST whose body goes into `buffer` (its memory reused), with
+// progress hand-offs. True when it arrived and is not empty; empty after a failure.
 bool DownloadToMemory(DownloaderContext& ctx, const FormFields& fields, const std::string& path,
                       std::string& buffer);
 

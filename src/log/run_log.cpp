@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 
 #include "common/code_page.h"
 #include "common/user_interface.h"
+#include "platform/host_file.h"
 
 namespace vq {
 
@@ -51,10 +51,13 @@ void RunLog::AppendLogFile(const std::string& currentLine) {
   std::string line =
       IsoDateText(now) + " " + FormatLongTime(options_.longTimeFormat, now) + " " + currentLine;
   line = ToAnsi(line, options_.codePage) + "\r\n";
-  std::ofstream out(options_.hostFile, std::ios::binary | std::ios::app);
-  if (!out) return;  // the line is lost, as a log must never stop the run
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
+  std::FILE* out = OpenHostFile(options_.hostFile, "ab");
+  if (out == nullptr) return;  // the line is lost, as a log must never stop the run
+  // Unbuffered: the line goes out in one write, with no buffer to set up per line.
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fflush(out);
+  std::fclose(out);
 }
 
 std::uint16_t RunLog::SectionDepth() { return gSectionDepth.load(); }

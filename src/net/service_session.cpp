@@ -21,11 +21,14 @@ namespace {
 constexpr long kPumpIntervalMs = 50;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr const char* kUserAgent = "Vantiqo_Install/1.0";
+// An announced length beyond this is not trusted for a reservation.
+constexpr curl_off_t kMaxReserve = curl_off_t{1} << 28;
 
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {
   const TransferHooks* hooks = nullptr;
+  CURL* easy = nullptr;
   Clock::time_point lastByte = Clock::now();  // last byte moved either way
   std::string* memory = nullptr;
   std::FILE* file = nullptr;
@@ -44,6 +47,15 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
       return 0;
     }
   } else {
+    // Sized once from the announced length: growing a large archive step by
+    // step copies it several times over and faults in fresh pages each time.
+    if (t->memory->empty()) {
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+          length > static_cast<curl_off_t>(n) && length <= kMaxReserve &&
+          static_cast<std::size_t>(length) > t->memory->capacity())
+        t->memory->reserve(static_cast<std::size_t>(length));
+    }
     t->memory->append(data, n);
   }
   return n;
@@ -149,7 +161,8 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   HttpResult result;
   Transfer transfer;
   transfer.hooks = &hooks;
-  transfer.memory = &result.body;
+  transfer.memory = request.bodyBuffer != nullptr ? request.bodyBuffer : &result.body;
+  transfer.memory->clear();
 
   std::unique_ptr<std::FILE, FileCloser> file;
   if (target != nullptr) {
@@ -173,6 +186,7 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
     return result;
   }
   CURL* e = easy.get();
+  transfer.easy = e;
   const std::string url = Url(request.path);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 

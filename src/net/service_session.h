@@ -39,6 +39,10 @@ struct HttpRequest {
   bool useProxy = true;  // the caller may forbid the proxy for this request
   // Abort when no byte arrives for this long (0: no bound).
   long readTimeoutMs = 10000;
+  // When set, the body goes here instead of HttpResult::body: cleared first,
+  // its memory kept, so a caller that downloads one large body after another
+  // reuses the same pages.
+  std::string* bodyBuffer = nullptr;
 };
 
 struct HttpResult {

@@ -6,22 +6,33 @@
 //     archives inflated on one thread, and their index rows inserted into
 //     Indeks with one prepared statement, one transaction per group; prints
 //     "inflate_cpu insert_cpu archives inflated_bytes rows".
+//   install_bench_tool logfloor RUN_LOG
+//     what the run log's lines cost at least: every message of that run log
+//     written again by a worker thread through the run log, each line handed
+//     synchronously to this (the UI) thread, which opens, appends, flushes and
+//     closes the file, back to back; prints "cpu lines".
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/text.h"
+#include "downloader/hand_off_queue.h"
 #include "downloader/index_rows.h"
+#include "log/run_log.h"
 #include "recording_ui.h"
 #include "stores/settings_schema.h"
 #include "stores/sql_connection.h"
@@ -160,6 +171,63 @@ int Baseline(const std::string& dataDir, const std::vector<std::string>& groups)
   return 0;
 }
 
+// The hand-offs go through the queue the command-line installer uses.
+class HandOffUi : public vq::test::RecordingUserInterface {
+ public:
+  void RunInUiThread(const std::function<void()>& work) override {
+    queue_.Run(work, [] { return false; });
+  }
+  void Serve(const std::atomic<bool>& done) {
+    while (!done.load()) {
+      if (queue_.Drain() == 0) queue_.WaitForWork(std::chrono::milliseconds(50));
+    }
+  }
+
+ private:
+  vq::HandOffQueue queue_;
+};
+
+// A line of the run log: date, blank, time, blank, tabs, message (time texts may hold blanks).
+std::string MessageOf(const std::string& line) {
+  const std::size_t tab = line.find('\t');
+  if (tab == std::string::npos) return line;
+  const std::size_t start = line.find_first_not_of('\t', tab);
+  return start == std::string::npos ? std::string() : line.substr(start);
+}
+
+int LogFloor(const std::string& runLog) {
+  std::vector<std::string> messages;
+  {
+    std::ifstream in(runLog, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      messages.push_back(MessageOf(line));
+    }
+  }
+  const vq::test::TempFolder folder("vq-install-bench-log");
+  // As deep below the folder as the installation's run log is.
+  const std::filesystem::path file =
+      folder.path() / "machine" / "drive_c" / "ProgramData" / "vantiqo" / "Log" / "Install_floor.xml";
+  std::filesystem::create_directories(file.parent_path());
+  vq::RunLogOptions options;
+  options.hostFile = file;
+  options.codePage = 65001;  // the messages are written back as they were read
+  options.detailedLog = true;
+  HandOffUi ui;
+  vq::RunLog log(options, &ui);
+  std::atomic<bool> done{false};
+  const double start = ProcessCpu();
+  std::thread worker([&] {
+    for (const std::string& m : messages) log.WriteLogLine(m);
+    ui.RunInUiThread([&] { done.store(true); });
+  });
+  ui.Serve(done);
+  worker.join();
+  const double cpu = ProcessCpu() - start;
+  std::printf("%.3f %zu\n", cpu, messages.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +235,9 @@ int main(int argc, char** argv) {
   if (mode == "measure" && argc > 2) return Measure(argv + 2);
   if (mode == "baseline" && argc > 2)
     return Baseline(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-  std::fprintf(stderr, "usage: install_bench_tool measure PROGRAM [ARGS...] | baseline DATA_DIR GROUP...\n");
+  if (mode == "logfloor" && argc == 3) return LogFloor(argv[2]);
+  std::fprintf(stderr,
+               "usage: install_bench_tool measure PROGRAM [ARGS...] | baseline DATA_DIR GROUP... | "
+               "logfloor RUN_LOG\n");
   return 64;
 }

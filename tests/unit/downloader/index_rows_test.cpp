@@ -116,6 +116,66 @@ TEST_F(IndexRows, StatisticsReachOwnRowsAndChildrenInAnyGroup) {
   EXPECT_EQ(lines.back(), "\t</P>ZapiszIndexNew");
 }
 
+// The parent condition compares G7 text with the integer Lp under the store's
+// type rules; every form of G7 must reach the same rows as that condition
+// over the whole table does.
+TEST_F(IndexRows, ChildrenAreTheRowsTheParentConditionSelectsForEveryFormOfG7) {
+  AddIndexRow("1234", "Fundusze");
+  AddIndexRow("55", "Fundusze");
+  const char* forms[] = {"1234", " 1234", "1234 ", "1234.0", "01234", "1234x",
+                         "",     "0",     "55",    "12340",  "+1234"};
+  int lp = 100;
+  for (const char* g7 : forms) AddIndexRow(std::to_string(lp++), "Dzieci", g7);
+  AddIndexRow(std::to_string(lp++), "Dzieci");
+  {
+    SqlStatement integerParent(
+        store_, "INSERT INTO Indeks (Lp, GRP, PLK, G7, R7) VALUES (?, 'Dzieci', 'i', 1234, 'old')");
+    integerParent.BindInt(1, lp++);
+    integerParent.Run();
+  }
+  // What the condition selects over the whole table, asked before the update.
+  std::vector<std::pair<std::string, std::string>> expected;  // Lp, the R7 it should end with
+  for (int parent : {1234, 55}) {
+    SqlStatement q(store_,
+                   "SELECT Lp FROM Indeks WHERE GRP = 'Dzieci' AND "
+                   "G7 = (SELECT Lp FROM Indeks WHERE Lp = ? LIMIT 1)");
+    q.BindInt(1, parent);
+    while (q.Step()) expected.emplace_back(q.ColumnText(0), parent == 1234 ? "12,35" : "0,55");
+  }
+  ASSERT_GE(expected.size(), 3u);  // at least "1234", the integer 1234 and "55"
+  GroupHeader header{};
+  header[0] = {1234, 33000, 33001, 123456, 0, 33000, kNoPrevChangePct};
+  header[1] = {55, 33000, 33001, 5500, 0, 33000, kNoPrevChangePct};
+  ZapiszIndexNew(store_, header, {"Fundusze", "x\\", ","}, *log_);
+
+  SqlStatement all(store_, "SELECT Lp, R7, G7 FROM Indeks WHERE GRP = 'Dzieci' ORDER BY Lp");
+  int rows = 0;
+  while (all.Step()) {
+    ++rows;
+    std::string want = "old";
+    for (const auto& [childLp, r7] : expected)
+      if (childLp == all.ColumnText(0)) want = r7;
+    EXPECT_EQ(all.ColumnText(1), want) << "G7 '" << all.ColumnText(2) << "'";
+  }
+  EXPECT_EQ(rows, static_cast<int>(std::size(forms)) + 2);
+}
+
+// Rows a group's index brings in between two groups are children too.
+TEST_F(IndexRows, ChildrenAddedBetweenTwoGroupsAreReached) {
+  AddIndexRow("10", "A");
+  AddIndexRow("20", "B");
+  GroupHeader a{};
+  a[0] = {10, 33000, 33001, 10000, 0, 33000, kNoPrevChangePct};
+  ZapiszIndexNew(store_, a, {"A", "a\\", ","}, *log_);
+  AddIndexRow("30", "C", "20");
+  GroupHeader b{};
+  b[0] = {20, 33000, 33001, 20000, 0, 33000, kNoPrevChangePct};
+  ZapiszIndexNew(store_, b, {"B", "b\\", ","}, *log_);
+  EXPECT_EQ(Stats("30", "C")[0], "2,00");
+  EXPECT_EQ(Stats("20", "B")[0], "2,00");
+  EXPECT_EQ(Stats("10", "A")[0], "1,00");
+}
+
 TEST_F(IndexRows, TwoDecimalsWithoutAGroupSettingAndWildcardsStayLiteral) {
   AddIndexRow("5", "A_C");
   AddIndexRow("5", "ABC");

@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -143,6 +144,58 @@ TEST_F(ServiceSessionRequests, DownloadToFileSavesTheBodyAndReportsProgress) {
   test::RecordingUserInterface quiet;
   EXPECT_EQ(DownloadToFile(session, "/get_zip.php", {{"c", "c"}}, dir_ / "g.zip", true, true, &quiet), "1");
   EXPECT_TRUE(quiet.Calls().empty());  // repair mode shows nothing
+}
+
+TEST_F(ServiceSessionRequests, AnAnnouncedLengthSizesTheBodyOnce) {
+  std::string payload(3000001, '\0');
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>('a' + i % 23);
+  srv_.server.Post("/sized", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(payload, "application/zip");
+  });
+  // Without a length the body still arrives whole, grown as it comes.
+  srv_.server.Post("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/zip", [&](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= payload.size()) {
+        sink.done();
+        return true;
+      }
+      const std::size_t n = std::min<std::size_t>(65536, payload.size() - offset);
+      return sink.write(payload.data() + offset, n);
+    });
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  const HttpResult sized = session.Post({"/sized", {{"c", "c"}}, std::nullopt, true, 10000}, {});
+  ASSERT_TRUE(sized.ok) << sized.error;
+  EXPECT_EQ(sized.body, payload);
+  // One allocation of the announced size: no growth copies, no slack held for the rest of the run.
+  EXPECT_EQ(sized.body.capacity(), payload.size());
+  const HttpResult chunked = session.Post({"/chunked", {{"c", "c"}}, std::nullopt, true, 10000}, {});
+  ASSERT_TRUE(chunked.ok) << chunked.error;
+  EXPECT_EQ(chunked.body, payload);
+}
+
+TEST_F(ServiceSessionRequests, ABodyBufferIsRefilledInPlace) {
+  const std::string large(2000000, 'L'), small = "small answer";
+  srv_.server.Post("/large", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(large, "application/zip");
+  });
+  srv_.server.Post("/small", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(small, "application/zip");
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  std::string buffer = "left from before";
+  const HttpResult first = session.Post({"/large", {{"c", "c"}}, std::nullopt, true, 10000, &buffer}, {});
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(buffer, large);
+  EXPECT_TRUE(first.body.empty());
+  const char* const pages = buffer.data();
+  const HttpResult second = session.Post({"/small", {{"c", "c"}}, std::nullopt, true, 10000, &buffer}, {});
+  ASSERT_TRUE(second.ok) << second.error;
+  EXPECT_EQ(buffer, small);  // nothing of the earlier body is left
+  EXPECT_EQ(buffer.data(), pages);
+  EXPECT_GE(buffer.capacity(), large.size());
 }
 
 TEST_F(ServiceSessionRequests, ASlowAnswerKeepsTheEventPumpTurning) {
