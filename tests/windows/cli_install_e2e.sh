@@ -34,27 +34,12 @@ WINEPREFIX="$work/prefix"
 export WINEPREFIX
 cleanup() {
   "$standin" stop "$work/service" >/dev/null 2>&1
-  if [ -d "$WINEPREFIX" ]; then
-    # The updater service keeps the prefix's Wine server alive.
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-  fi
+  end_wine
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-failures=0
-pass() { printf 'ok: %s\n' "$*"; }
-fail() {
-  printf 'FAILED: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
-check() {  # WHAT COMMAND...
-  what=$1
-  shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
 
 # The tiny data set carrying the Windows programs, served on loopback.
 mkdir -p "$work/service"

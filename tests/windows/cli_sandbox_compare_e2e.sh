@@ -42,22 +42,12 @@ sandbox="$work/sandbox"
 cleanup() {
   for side in sandbox wine; do "$standin" stop "$work/service-$side" >/dev/null 2>&1; done
   [ -d "$sandbox" ] && "$machine_tool" --root "$sandbox" kill-all >/dev/null 2>&1
-  if [ -d "$WINEPREFIX" ]; then
-    # The updater service keeps the prefix's Wine server alive.
-    wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-  fi
+  end_wine
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-failures=0
-pass() { printf 'ok: %s\n' "$*"; }
-fail() {
-  printf 'FAILED: %s\n' "$*" >&2
-  failures=$((failures + 1))
-}
 # Two texts that must be equal line for line; their differences on failure.
 same() {  # WHAT SANDBOX_FILE WINE_FILE
   if diff -u --label "sandbox: $1" --label "Wine: $1" "$2" "$3" >"$work/diff" 2>&1; then

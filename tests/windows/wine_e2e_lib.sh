@@ -4,6 +4,27 @@
 # make_quick_launch sets appdata and quick_launch.
 # shellcheck disable=SC2154 # work is the sourcing script's
 
+# Checks print "ok" or "FAILED" and count the failures.
+failures=0
+pass() { printf 'ok: %s\n' "$*"; }
+fail() {
+  printf 'FAILED: %s\n' "$*" >&2
+  failures=$((failures + 1))
+}
+check() {  # WHAT COMMAND...
+  what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# Ends the prefix's Wine server, which the updater service keeps alive.
+end_wine() {
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null
+    wineserver -w 2>/dev/null
+  fi
+}
+
 # A fresh prefix at WINEPREFIX copied from a template (cmake/wine-template):
 # hard links to Wine's files, real copies of the registry files, which Wine
 # rewrites.
