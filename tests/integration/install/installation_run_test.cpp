@@ -422,6 +422,43 @@ TEST_F(InstallationRun, DownloadEndsOnTheFinishPageWithTheChosenGroups) {
   EXPECT_TRUE(runLog);
 }
 
+// An earlier installation's proxy ("PE" = "1") gives way to Windows' own
+// setting, here in its per-protocol form: its HTTP entry carries every request
+// of the run, the downloader's too. The stand-in answers proxy-form requests,
+// so it plays the proxy; the service's own name resolves nowhere.
+TEST_F(InstallationRun, TheHttpEntryOfAPerProtocolWindowsProxyCarriesTheRun) {
+  const std::string port = std::to_string(service_->port());
+  settings_.serviceHost = "vantiqo-service.invalid";
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "PE", "1");
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "PA", "127.0.0.1");
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "PP", "9");
+  const char* internet = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  machine_->WriteInteger(RegRoot::CurrentUser, internet, "ProxyEnable", 1);
+  machine_->WriteString(RegRoot::CurrentUser, internet, "ProxyServer",
+                        "socks=127.0.0.1:9; https=127.0.0.1:9; HTTP=127.0.0.1:" + port);
+  Wizard& w = ToGroupPage();
+  EXPECT_TRUE(w.Form().proxy.useProxy);
+  EXPECT_EQ(w.Form().proxy.host, "127.0.0.1");
+  EXPECT_EQ(w.Form().proxy.portText, port);
+  ASSERT_EQ(w.Outcome(), InstallOutcome::Running);
+  Tick(w, "PL_Fund_01");
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  ASSERT_TRUE(w.Form().FinishReached);
+  w.Dalej4Click();
+  EXPECT_EQ(w.Outcome(), InstallOutcome::Success);
+  EXPECT_TRUE(machine_->FileExists(std::string(kData) + "Data\\PL_Fund_01\\data.db"));
+  EXPECT_EQ(Hklm("PA"), "127.0.0.1");
+  EXPECT_EQ(Hklm("PP"), port);
+  const auto lines = service_->RecordLines();
+  bool dataArchive = false;
+  for (const auto& line : lines) {
+    EXPECT_NE(line.find(R"("path":"http://vantiqo-service.invalid/Mody/VQ/)"), std::string::npos) << line;
+    dataArchive = dataArchive || line.find("get_zip_dane_pro.php") != std::string::npos;
+  }
+  EXPECT_TRUE(dataArchive);
+}
+
 TEST_F(InstallationRun, CloseWithoutStartOptionStartsNothing) {
   Wizard& w = ToGroupPage();
   w.Dalej3Click();

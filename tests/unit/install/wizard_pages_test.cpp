@@ -247,9 +247,23 @@ TEST_F(WizardPages, ReadSystemProxyForms) {
       {1, "proxy.lan:3128", true, "proxy.lan", 3128},
       {1, "http://proxy.lan:8000", true, "proxy.lan", 8000},
       {1, "proxy.lan", true, "proxy.lan", 8080},
-      {1, "http=web.lan:80;https=secure.lan:443", true, "http=web.lan:80;https=secure.lan", 443},
+      {1, "http://proxy.lan", true, "proxy.lan", 8080},
+      {1, "proxy.lan:port", true, "proxy.lan", 8080},
       {1, "", true, "", 0},
       {0, "proxy.lan:3128", false, "", 0},
+      // Per protocol: the HTTP entry wherever it stands, else the first one but SOCKS.
+      {1, "http=web.lan:80;https=secure.lan:443", true, "web.lan", 80},
+      {1, "https=secure.lan:443;ftp=files.lan:21;http=web.lan:80", true, "web.lan", 80},
+      {1, "https=secure.lan:443", true, "secure.lan", 443},
+      {1, "socks=sock.lan:1080;ftp=files.lan:21;https=secure.lan:443", true, "files.lan", 21},
+      {1, "HTTP=web.lan:80;HTTPS=secure.lan:443", true, "web.lan", 80},
+      {1, "SOCKS=sock.lan:1080;Https=secure.lan:443", true, "secure.lan", 443},
+      {1, " https=secure.lan:443 ; http = web.lan:80 ;", true, "web.lan", 80},
+      {1, "http=web.lan;https=secure.lan:443", true, "web.lan", 8080},
+      {1, "http=http://web.lan:8000", true, "web.lan", 8000},
+      {1, "http=;https=secure.lan:443", true, "secure.lan", 443},
+      {1, "socks=sock.lan:1080", false, "", 0},
+      {1, "http=;;", false, "", 0},
   };
   Wizard& w = Make();
   for (const auto& c : cases) {
