@@ -33,6 +33,10 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
   if (in.bad()) throw FileCopyError("cannot read " + from.string());
   out.close();
   if (!out) throw FileCopyError("cannot write " + std::string(targetWinPath));
+  // A program's copy stays runnable where files carry execute bits.
+  constexpr auto kRun = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const auto runBits = fs::status(from, ec).permissions() & kRun;
+  if (!ec && runBits != fs::perms::none) fs::permissions(to, runBits, fs::perm_options::add, ec);
 }
 
 bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std::string_view backupFolder,
@@ -41,6 +45,10 @@ bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std:
   const std::string copy = std::string(backupFolder) + "vantiqo_Install.exe";
   if (!repairMode) {
     if (machine.FileExists(copy)) machine.RemoveFile(copy);
+    CopyFileBlocks(machine, runningInstaller, copy, betweenBlocks);
+  } else if (!machine.FileExists(copy)) {
+    // The removal a repair of an old release starts with takes the copy that
+    // the uninstall entry and the next repair start, unless the copy runs.
     CopyFileBlocks(machine, runningInstaller, copy, betweenBlocks);
   }
   bool result = true;

@@ -33,8 +33,9 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
                     const std::function<void()>& betweenBlocks = {});
 
 // Keeps a copy of the running installer in backupFolder + "vantiqo_Install.exe"
-// (not in repair mode) and deletes the re-fetched program files from the
-// installation folder. Copy errors propagate; false when a deletion raised.
+// (renewed, or in repair mode only made when it is missing) and deletes the
+// re-fetched program files from the installation folder. Copy errors
+// propagate; false when a deletion raised.
 bool PrepareInstallFolder(Machine& machine, std::string_view installFolder, std::string_view backupFolder,
                           const SourceFile& runningInstaller, bool repairMode,
                           const std::function<void()>& betweenBlocks = {});

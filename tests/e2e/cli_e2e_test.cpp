@@ -478,5 +478,47 @@ TEST_F(CliEndToEnd, TheFirstInstallerKeepsTheMachineAndAKilledOneLeavesNoGuard) 
   EXPECT_NE(next.output.find("outcome: installation successful"), std::string::npos) << next.output;
 }
 
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A repair over release 69 or older starts with a removal, which deletes the
+// installer's copy in the Backup folder when the repair runs from elsewhere:
+// the repair makes the copy again, and the uninstall entry's command still works.
+TEST_F(CliEndToEnd, ARepairOverRelease69FromElsewhereLeavesTheUninstallEntryWorking) {
+  CliResult r = Run("--email jan@example.com --accept-licence --region Europe --groups PL_Fund_01");
+  ASSERT_EQ(r.status, 0) << r.output;
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "Wersja", "69");
+  r = Run("--repair --groups PL_Fund_01");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("outcome: installation successful"), std::string::npos) << r.output;
+  const std::string copy = std::string(kData) + "Backup\\vantiqo_Install.exe";
+  ASSERT_TRUE(machine_->FileExists(copy));
+  EXPECT_EQ(FileBytes(machine_->HostPath(copy)), FileBytes(VQ_INSTALL_CLI));
+
+  const auto command = machine_->ReadString(
+      RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo",
+      "UninstallString");
+  ASSERT_TRUE(command.has_value());
+  const std::vector<std::string> words = SplitCommandLine(*command);
+  ASSERT_EQ(words.size(), 2u) << *command;
+  EXPECT_EQ(words[1], "UNINSTALL");
+  // The entry's command as Windows would run it; "--yes" answers the question.
+  Started removal = Spawn(
+      {machine_->HostPath(words[0]).string(), words[1], "--yes", "--machine", machine_->Root().string()});
+  ASSERT_GT(removal.pid, 0);
+  std::string output;
+  ReadLines(removal.out, output);
+  EXPECT_EQ(Reap(removal).status, 0) << output;
+  EXPECT_NE(output.find("outcome: uninstall finished"), std::string::npos) << output;
+  EXPECT_FALSE(machine_->KeyExists(RegRoot::LocalMachine,
+                                   "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vantiqo"));
+  EXPECT_FALSE(machine_->FileExists(std::string(kInstall) + "vantiqo.exe"));
+  EXPECT_FALSE(machine_->FolderExists(std::string(kData) + "Data"));
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -43,6 +43,31 @@ TEST(InstallFolder, NormalAndRepairModes) {
   }
 }
 
+// A repair renews no copy, but makes the one a removal took; started from
+// the copy itself it leaves it as it is.
+TEST(InstallFolder, ARepairMakesTheCopyOnlyWhenItIsMissing) {
+  const std::string copy = std::string(kBackup) + "vantiqo_Install.exe";
+  struct Case {
+    const char* before;  // the copy's content before, nullptr for none
+    const char* source;
+    const char* after;
+  } cases[] = {
+      {nullptr, "E:\\Downloads\\Vantiqo_Install.exe", "new installer"},
+      {"old copy", "E:\\Downloads\\Vantiqo_Install.exe", "old copy"},
+      {"the copy", "C:\\ProgramData\\vantiqo\\BACKUP\\vantiqo_install.exe", "the copy"},
+  };
+  for (const auto& c : cases) {
+    test::TempMachine m;
+    ASSERT_TRUE(m->CreateFolder("C:\\ProgramData\\vantiqo"));
+    ASSERT_TRUE(m->CreateFolder(kBackup));
+    m.WriteFile("E:\\Downloads\\Vantiqo_Install.exe", "new installer");
+    if (c.before != nullptr) m.WriteFile(copy, c.before);
+    EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Windows(c.source), true))
+        << c.source;
+    EXPECT_EQ(ReadAll(m->HostPath(copy)), c.after) << c.source;
+  }
+}
+
 TEST(InstallFolder, CopiesFromAHostPathAndRaisesWithoutBackupFolder) {
   test::TempMachine m;
   ASSERT_TRUE(m->CreateFolder("C:\\ProgramData\\vantiqo"));
@@ -53,6 +78,10 @@ TEST(InstallFolder, CopiesFromAHostPathAndRaisesWithoutBackupFolder) {
   ASSERT_TRUE(m->CreateFolder(kFolder));
   EXPECT_TRUE(PrepareInstallFolder(m.get(), kFolder, kBackup, SourceFile::Host(VQ_STANDIN_PROGRAM), false));
   EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")), ReadAll(VQ_STANDIN_PROGRAM));
+  // The copy of a program can be started as the program was.
+  const auto perms =
+      std::filesystem::status(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")).permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
 }
 
 TEST(InstallFolder, ACopyOntoItselfKeepsTheFile) {
