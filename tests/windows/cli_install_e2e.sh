@@ -3,7 +3,8 @@
 # the Linux stand-in service, checked from outside the prefix; then a second
 # installation over it, /Repair over the current release and over release 69,
 # SERVICE with the updater service stopped and deleted, an installation with
-# --start, and the removal.
+# --start, /Repair over 69 again from outside the Backup folder, and the
+# removal by the uninstall entry's command.
 #   cli_install_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT
 # PROGRAMS_DIR holds the Windows stand-in program the data set carries;
 # TEMPLATE is the Wine prefix that each run copies (cmake/wine-template);
@@ -396,14 +397,39 @@ else
 fi
 check "the installation with --start started vantiqo.exe" eventually started_at_least 1 vantiqo.exe
 
-echo "removing the installation"
-run_cli uninstall.log --uninstall --yes
+# A repair over 69 started from elsewhere than the installer's copy: its
+# removal takes the copy, which the repair then makes again, so that the
+# uninstall entry's command still runs.
+echo "repairing an installation of release 69 from outside the Backup folder"
+wine reg add "$app" /v Wersja /t REG_SZ /d 69 /f >/dev/null 2>&1
+run_cli repair69b.log /Repair --groups none --service-host "$address"
 status=$?
 if [ "$status" -eq 0 ]; then
+  pass "the repair over 69 from outside Backup exited with 0"
+else
+  cat "$work/repair69b.log" >&2
+  fail "the repair over 69 from outside Backup exited with $status, not 0"
+fi
+check "the repair over 69 from outside Backup leaves the program that ran as $backup_copy" \
+  cmp -s "$cli" "$(path_of "$backup_copy")"
+
+# The removal as the Windows list of installed programs starts it.
+uninstall_command=$(wine reg query "$uninstall_entry" /v UninstallString 2>/dev/null | tr -d '\r' |
+  sed -n 's/^ *UninstallString *REG_SZ *//p')
+printf 'removing the installation by the uninstall entry: %s\n' "$uninstall_command"
+case "$uninstall_command" in
+  *" UNINSTALL")
+    # "--yes" answers the question the window would ask.
+    timeout 120 wine "${uninstall_command% UNINSTALL}" UNINSTALL --yes >"$work/uninstall.log" 2>&1 </dev/null
+    status=$?
+    ;;
+  *) status="no command" ;;
+esac
+if [ "$status" = 0 ]; then
   pass "the removal exited with 0"
 else
   cat "$work/uninstall.log" >&2
-  fail "the removal exited with $status, not 0"
+  fail "the removal by the uninstall entry exited with $status, not 0"
 fi
 # The application key and the installation folder stay; the rest goes.
 check "$app stays" key_exists "$app"
@@ -420,12 +446,16 @@ each_link missing "is removed"
 check "the service vQUpd_SVC is deleted" service_missing
 # Counted once all runs are over, so that a late start shows too.
 check "vantiqo.exe was started once, by the run with --start" test "$(starts vantiqo.exe)" -eq 1
-check "each installation and repair started the data updater once (5 runs)" \
-  test "$(starts "UpdGUI.exe SLEEP_OFF")" -eq 5
+check "each installation and repair started the data updater once (6 runs)" \
+  test "$(starts "UpdGUI.exe SLEEP_OFF")" -eq 6
+echo "removing it again"
+run_cli uninstall2.log --uninstall --yes
+check "a second removal finds nothing left and exits with 0" test "$?" -eq 0
 
 if [ "$failures" -ne 0 ]; then
   echo "cli_install_e2e: $failures check(s) failed; the installer's output:" >&2
-  for log in install.log install2.log repair.log repair69.log service.log service2.log install3.log uninstall.log; do
+  for log in install.log install2.log repair.log repair69.log service.log service2.log install3.log repair69b.log \
+    uninstall.log uninstall2.log; do
     [ -f "$work/$log" ] && printf '%s:\n' "$log" >&2 && cat "$work/$log" >&2
   done
   exit 1
