@@ -57,7 +57,7 @@ internet='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
 # its other entries lead nowhere.
 prepare_registry() {
   wine reg add "$app" /v PE /t REG_SZ /d 1 /f >/dev/null 2>&1 &&
-    wine reg add "$app" /v PA /t REG_SZ /d 127.0.0.1 /f >/dev/null 2>&1 &&
+    wine reg add "$app" /v PA /t REG_SZ /d old-proxy.invalid /f >/dev/null 2>&1 &&
     wine reg add "$app" /v PP /t REG_SZ /d 9 /f >/dev/null 2>&1 &&
     wine reg add "$internet" /v ProxyEnable /t REG_DWORD /d 1 /f >/dev/null 2>&1 &&
     wine reg add "$internet" /v ProxyServer /t REG_SZ \

@@ -430,7 +430,7 @@ TEST_F(InstallationRun, TheHttpEntryOfAPerProtocolWindowsProxyCarriesTheRun) {
   const std::string port = std::to_string(service_->port());
   settings_.serviceHost = "vantiqo-service.invalid";
   machine_->WriteString(RegRoot::LocalMachine, kApp, "PE", "1");
-  machine_->WriteString(RegRoot::LocalMachine, kApp, "PA", "127.0.0.1");
+  machine_->WriteString(RegRoot::LocalMachine, kApp, "PA", "old-proxy.invalid");
   machine_->WriteString(RegRoot::LocalMachine, kApp, "PP", "9");
   const char* internet = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
   machine_->WriteInteger(RegRoot::CurrentUser, internet, "ProxyEnable", 1);
