@@ -284,6 +284,18 @@ TYPED_TEST(MachineContract, DeletesNeverReachWhatALinkLeadsTo) {
   }
 }
 
+// Tree walks of the core (an uninstallation's) decide by the listing alone.
+TYPED_TEST(MachineContract, ALinkToAFolderIsListedAsALinkNotAFolder) {
+  const LinkCase c = this->PlantCase(kPlantedLinks[0], "list");
+  const auto entries = this->m.ListFolder(c.folder);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_FALSE(entries[0].IsFolder());
+  EXPECT_NE(entries[0].attributes & kAttrReparsePoint, 0u);
+  const auto own = this->m.GetAttributes(c.path);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(*own & (kAttrReparsePoint | kAttrDirectory), std::uint32_t{kAttrReparsePoint});
+}
+
 // ---- machine description ----
 
 TYPED_TEST(MachineContract, KnownFoldersAndTempPathAreRealFolders) {

@@ -40,10 +40,21 @@ bool PlainlyMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
-// Under Wine a link whose target is missing looks missing to every query, yet
-// its name is taken: creating a file there fails. A name that is really free
-// gets the probe file only until its handle closes.
+// Windows shows a link whose target is missing as a reparse point. Under Wine
+// it looks missing to every query, yet its name is taken: creating a file
+// there fails. Only there is a free name proven by a probe file, which goes
+// when its handle closes (on Windows a scanner holding it open would leave the
+// name pending deletion for the real write).
+bool DanglingLinksHide() {
+  static const bool wine = [] {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+  }();
+  return wine;
+}
+
 bool NameTaken(const std::wstring& path) {
+  if (!DanglingLinksHide()) return false;
   const Handle probe(CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
   if (probe.Valid()) return false;

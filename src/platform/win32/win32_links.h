@@ -21,8 +21,8 @@ bool SamePath(std::wstring_view a, std::wstring_view b);
 
 // Whether an absolute path reaches exactly what it names: its deepest existing
 // component opens as itself (so no component on the way is a link) and is no
-// reparse point, and the rest is plainly missing: under Wine a dangling link
-// looks missing, so a missing last component is checked to be a free name.
+// reparse point, and the rest is plainly missing: under Wine, where a dangling
+// link looks missing, a missing last component is checked to be a free name.
 bool ReachesItself(const std::wstring& full);
 
 enum class EntryKind {
