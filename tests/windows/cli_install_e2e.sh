@@ -128,8 +128,8 @@ started_at_least() {  # COUNT LINE
   [ "$(starts "$2")" -ge "$1" ]
 }
 # Programs started by the installer may still be starting when it exits.
-eventually() {  # COMMAND...: true once COMMAND succeeds, tried for about 20 s at most
-  give_up=$(($(date +%s) + 20))
+eventually() {  # COMMAND...: true once COMMAND succeeds, tried for $patience s (20) at most
+  give_up=$(($(date +%s) + ${patience:-20}))
   until "$@"; do
     [ "$(date +%s)" -lt "$give_up" ] || return 1
     sleep 0.5
@@ -139,7 +139,8 @@ eventually() {  # COMMAND...: true once COMMAND succeeds, tried for about 20 s a
 # after none ran, as Windows does at boot; a program kept running until the
 # end keeps one session, so a service found running was started by the run.
 VANTIQO_STANDIN_TIMEOUT=0 wine "$programs/vantiqo-standin-program.exe" >/dev/null 2>&1 </dev/null &
-eventually started_at_least 1 vantiqo-standin-program.exe || {
+# A loaded machine can take far longer than 20 s to start a new Wine session.
+patience=120 eventually started_at_least 1 vantiqo-standin-program.exe || {
   echo "cli_install_e2e: the program that keeps the Wine session did not start" >&2
   exit 1
 }
