@@ -10,13 +10,15 @@
 //                         that runs until it is told to stop
 // The windowed names close on WM_CLOSE. Otherwise a program lives until
 // VANTIQO_STANDIN_TIMEOUT seconds have passed (default 30; none for the service).
-// With VANTIQO_STANDIN_RECORD naming a file, each start appends a line to it:
+// With VANTIQO_STANDIN_RECORD naming a file, each start appends a line to it
+// (a windowed program once its windows exist):
 // the name it was started under and its arguments, separated by spaces.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
-int RunWindows(const std::vector<std::wstring>& classes, double seconds) {
+// Records the start once its windows exist, so that whoever waits for the
+// record can close them.
+int RunWindows(const std::vector<std::wstring>& classes, double seconds, const std::function<void()>& ready) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   std::vector<HWND> windows;
   for (const auto& cls : classes) {
@@ -151,6 +155,7 @@ int RunWindows(const std::vector<std::wstring>& classes, double seconds) {
     if (!w) return 4;
     windows.push_back(w);
   }
+  ready();
   if (seconds > 0 && !windows.empty())
     SetTimer(windows.front(), kTimeoutTimer, static_cast<UINT>(seconds * 1000), nullptr);
   if (windows.empty()) {
@@ -203,15 +208,16 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) std::printf(" %ls", argv[i]);
   std::printf("\n");
   std::fflush(stdout);
-  RecordStart(FileName(exe), argc, argv);
-
+  const auto record = [&] { RecordStart(FileName(exe), argc, argv); };
   if (name == L"vqsvc.exe") {
+    record();
     if (hasArg(L"/uninstall")) return UninstallService();
     if (hasArg(L"/install")) return InstallService(exe);
     if (RunAsService()) return 0;
+    return RunWindows({}, TimeoutSeconds(30), [] {});
   }
   std::vector<std::wstring> classes;
   if (name == L"vantiqo.exe") classes = {L"TZELVAROGL"};
   if (name == L"updgui.exe") classes = {L"TAktualizator", L"TAktualizatorZV"};
-  return RunWindows(classes, TimeoutSeconds(30));
+  return RunWindows(classes, TimeoutSeconds(30), record);
 }

@@ -413,6 +413,10 @@ else
 fi
 check "the repair over 69 from outside Backup leaves the program that ran as $backup_copy" \
   cmp -s "$cli" "$(path_of "$backup_copy")"
+# The removal closes the data updater this repair started; wait until its
+# windows exist, as a user's removal would find them.
+check "the repair over 69 from outside Backup started the data updater" \
+  eventually started_at_least 6 "UpdGUI.exe SLEEP_OFF"
 
 # The removal as the Windows list of installed programs starts it.
 uninstall_command=$(wine reg query "$uninstall_entry" /v UninstallString 2>/dev/null | tr -d '\r' |
