@@ -3,7 +3,6 @@
 #define SQLITE_HAS_CODEC 1
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <zip.h>
 
@@ -65,6 +64,16 @@ TEST(SqlCipher, KeyedStoreRoundTripAndEncryptedOnDisk) {
   EXPECT_NE(std::string(header, 15), "SQLite format 3");
 }
 
+// The page cipher is Windows' own, with SQLCipher 3.4's default cipher only:
+// another is refused (SQLCipher then fails the connection) and not taken.
+TEST(SqlCipher, PageCipherOnWindowsCng) {
+  Db db("provider.db");
+  EXPECT_EQ(db.Column("PRAGMA cipher_provider"), std::vector<std::string>{"cng"});
+  EXPECT_EQ(db.Column("PRAGMA cipher"), std::vector<std::string>{"aes-256-cbc"});
+  sqlite3_exec(db.handle, "PRAGMA cipher='aes-128-cbc'", nullptr, nullptr, nullptr);
+  EXPECT_EQ(db.Column("PRAGMA cipher"), std::vector<std::string>{"aes-256-cbc"});
+}
+
 TEST(SqlCipher, WrongKeyFailsAtFirstRead) {
   {
     Db db("wrong-key.db");
@@ -120,34 +129,22 @@ TEST(LibZip, WritesDeflatedArchiveAndListsIt) {
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "dir/b.txt"}));
 }
 
-TEST(Curl, HttpAndProxiesOverOpenSsl) {
+TEST(Curl, HttpAndProxiesWithoutTls) {
   ASSERT_EQ(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
   const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  std::printf("curl %s, %s, zlib %s\n", info->version, info->ssl_version,
+  std::printf("curl %s, %s, zlib %s\n", info->version, info->ssl_version ? info->ssl_version : "no TLS",
               info->libz_version ? info->libz_version : "-");
   EXPECT_STREQ(info->version, "7.88.1");
-  EXPECT_EQ(std::string(info->ssl_version).rfind("OpenSSL/3.0.", 0), 0u) << info->ssl_version;
+  EXPECT_EQ(info->ssl_version, nullptr) << info->ssl_version;
   EXPECT_NE(info->libz_version, nullptr);
-  EXPECT_TRUE(info->features & CURL_VERSION_SSL);
-  EXPECT_TRUE(info->features & CURL_VERSION_HTTPS_PROXY);
+  EXPECT_FALSE(info->features & CURL_VERSION_SSL);
+  EXPECT_FALSE(info->features & CURL_VERSION_HTTPS_PROXY);
+  EXPECT_FALSE(info->features & CURL_VERSION_NTLM);
   EXPECT_TRUE(info->features & CURL_VERSION_LIBZ);
   std::vector<std::string> protocols;
   for (const char* const* p = info->protocols; *p != nullptr; ++p) protocols.emplace_back(*p);
-  EXPECT_EQ(protocols, (std::vector<std::string>{"http", "https"}));
+  EXPECT_EQ(protocols, std::vector<std::string>{"http"});
   curl_global_cleanup();
-}
-
-TEST(OpenSsl, Sha256OfAbc) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  ASSERT_EQ(EVP_Digest("abc", 3, digest, &length, EVP_sha256(), nullptr), 1);
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-    hex += pair;
-  }
-  EXPECT_EQ(hex, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 }  // namespace

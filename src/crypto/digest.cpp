@@ -1,22 +1,20 @@
 #include "crypto/digest.h"
 
-#include <openssl/evp.h>
-
 #include <fstream>
-#include <memory>
 #include <system_error>
 
 #include "common/text.h"
+#include "crypto/crypto_primitives.h"
 
 namespace vq {
 
 namespace {
 
-std::string Hex(const unsigned char* bytes, unsigned int n) {
+std::string Hex(const unsigned char* bytes, std::size_t n) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;
-  out.reserve(std::size_t{n} * 2);
-  for (unsigned int i = 0; i < n; ++i) {
+  out.reserve(n * 2);
+  for (std::size_t i = 0; i < n; ++i) {
     out += digits[bytes[i] >> 4];
     out += digits[bytes[i] & 0x0F];
   }
@@ -26,10 +24,10 @@ std::string Hex(const unsigned char* bytes, unsigned int n) {
 }  // namespace
 
 std::string MD5Hex(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_md5(), nullptr) != 1) return {};
-  return Hex(md, n);
+  crypto::Md5 md5;
+  unsigned char md[crypto::kMd5Size];
+  if (!md5.Update(bytes.data(), bytes.size()) || !md5.Finish(md)) return {};
+  return Hex(md, crypto::kMd5Size);
 }
 
 std::string FileMD5Hex(const std::filesystem::path& hostPath) {
@@ -37,19 +35,17 @@ std::string FileMD5Hex(const std::filesystem::path& hostPath) {
   if (!std::filesystem::exists(hostPath, ec)) return "1";
   std::ifstream in(hostPath, std::ios::binary);
   if (!in) return {};
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
+  crypto::Md5 md5;
   std::string buffer(1 << 16, '\0');
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     const std::streamsize got = in.gcount();
-    if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<std::size_t>(got)) != 1) return {};
+    if (got > 0 && !md5.Update(buffer.data(), static_cast<std::size_t>(got))) return {};
   }
   if (in.bad()) return {};
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int n = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), md, &n) != 1) return {};
-  return Hex(md, n);
+  unsigned char md[crypto::kMd5Size];
+  if (!md5.Finish(md)) return {};
+  return Hex(md, crypto::kMd5Size);
 }
 
 bool SameDigest(std::string_view a, std::string_view b) { return ToUpperAscii(a) == ToUpperAscii(b); }

@@ -1,25 +1,21 @@
 #include "crypto/field_cipher.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "common/code_page.h"
 #include "common/text.h"
+#include "crypto/crypto_primitives.h"
 
 namespace vq {
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-constexpr std::size_t kBlock = 16;
+constexpr std::size_t kBlock = crypto::kAesBlock;
 
 // Pads by characters, then converts; in a one-byte code page that is bytes.
 Bytes AnsiPadded(std::string_view utf8, std::size_t n, int codePage) {
@@ -35,7 +31,7 @@ std::array<unsigned char, kBlock> KeyBytes(std::string_view keyText, int codePag
   Bytes padded = AnsiPadded(keyText, 32, codePage);
   std::array<unsigned char, kBlock> key{};
   std::copy_n(padded.begin(), std::min(padded.size(), kBlock), key.begin());
-  OPENSSL_cleanse(padded.data(), padded.size());
+  crypto::Wipe(padded.data(), padded.size());
   return key;
 }
 
@@ -49,11 +45,7 @@ std::array<unsigned char, kBlock> IvBytes(const CipherConfig& cfg) {
 // One AES-128 block encryption (ECB of a single block), for the short tail.
 std::array<unsigned char, kBlock> EncryptOneBlock(const unsigned char* key, const unsigned char* in) {
   std::array<unsigned char, kBlock> out{};
-  CtxPtr ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  int len = 0;
-  EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, key, nullptr);
-  EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-  EVP_EncryptUpdate(ctx.get(), out.data(), &len, in, static_cast<int>(kBlock));
+  crypto::Aes128Block(key, in, out.data());
   return out;
 }
 
@@ -62,13 +54,7 @@ std::array<unsigned char, kBlock> EncryptOneBlock(const unsigned char* key, cons
 Bytes CbcCrypt(const Bytes& data, const unsigned char* key, const unsigned char* iv, bool encrypt) {
   const std::size_t whole = data.size() / kBlock * kBlock;
   Bytes out(data.size());
-  if (whole > 0) {
-    CtxPtr ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    int len = 0;
-    EVP_CipherInit_ex(ctx.get(), EVP_aes_128_cbc(), nullptr, key, iv, encrypt ? 1 : 0);
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    EVP_CipherUpdate(ctx.get(), out.data(), &len, data.data(), static_cast<int>(whole));
-  }
+  if (whole > 0) crypto::Aes128Cbc(key, iv, data.data(), whole, out.data(), encrypt);
   if (whole < data.size()) {
     const unsigned char* lastCipher = whole == 0 ? iv : (encrypt ? out.data() : data.data()) + whole - kBlock;
     const auto stream = EncryptOneBlock(key, lastCipher);
@@ -77,13 +63,7 @@ Bytes CbcCrypt(const Bytes& data, const unsigned char* key, const unsigned char*
   return out;
 }
 
-std::string Base64Encode(const Bytes& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(std::max(n, 0)));
-  return out;
-}
+std::string Base64Encode(const Bytes& bytes) { return crypto::Base64Encode(bytes.data(), bytes.size()); }
 
 Bytes Base64Decode(std::string_view text) {
   std::string clean;
@@ -93,8 +73,7 @@ Bytes Base64Decode(std::string_view text) {
   }
   while (clean.size() % 4 != 0) clean += '=';
   Bytes out(clean.size() / 4 * 3 + 1);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(clean.data()),
-                                static_cast<int>(clean.size()));
+  const int n = crypto::Base64DecodeBlock(out.data(), clean.data(), clean.size());
   if (n < 0) return {};
   std::size_t len = static_cast<std::size_t>(n);
   for (std::size_t i = clean.size(); i > 0 && clean[i - 1] == '=' && len > 0; --i) --len;
@@ -119,7 +98,7 @@ std::string EncryptBY(std::string_view plain, std::string_view keyText, const Ci
   const auto iv = IvBytes(cfg);
   const Bytes data = AnsiPadded(plain, kBlock, cfg.codePage);
   const Bytes cipher = CbcCrypt(data, key.data(), iv.data(), true);
-  OPENSSL_cleanse(key.data(), key.size());
+  crypto::Wipe(key.data(), key.size());
   return Base64Encode(cipher);
 }
 
@@ -131,7 +110,7 @@ std::string DecryptBY(std::string_view base64, std::string_view keyText, const C
   auto key = KeyBytes(keyText, cfg.codePage);
   const auto iv = IvBytes(cfg);
   const Bytes plain = CbcCrypt(Base64Decode(base64), key.data(), iv.data(), false);
-  OPENSSL_cleanse(key.data(), key.size());
+  crypto::Wipe(key.data(), key.size());
   const auto nul = std::find(plain.begin(), plain.end(), 0);
   return FromAnsi(std::string(plain.begin(), nul), cfg.codePage);
 }

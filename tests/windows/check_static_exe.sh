@@ -2,11 +2,11 @@
 # check_static_exe.sh EXE [MAX_BYTES]
 # Passes when EXE is a stripped 64-bit Windows executable that imports only
 # Windows' own DLLs (no compiler runtime, no OpenSSL, curl, zlib ... DLL left
-# to ship beside it) and is at most MAX_BYTES (default 12 MB) long.
+# to ship beside it) and is at most MAX_BYTES (default 4 MB) long.
 set -u
 
 exe=${1:-}
-max=${2:-$((12 * 1024 * 1024))}
+max=${2:-$((4 * 1024 * 1024))}
 objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 
 if [ -z "$exe" ] || [ ! -f "$exe" ]; then

@@ -16,7 +16,7 @@ cat >"$work/hello.cpp" <<'SRC'
 int main(int argc, char**) { std::cout << std::string(static_cast<std::size_t>(argc), 'x') << "\n"; }
 SRC
 cat >"$work/big.cpp" <<'SRC'
-volatile char big[13 * 1024 * 1024] = {1};
+volatile char big[5 * 1024 * 1024] = {1};
 int main() { return big[0]; }
 SRC
 build() {  # OUT SOURCE FLAGS...
@@ -46,8 +46,8 @@ expect() {  # WANT_STATUS REASON EXE [MAX]
 expect 0 "imports only KERNEL32.dll" "$work/static.exe"
 expect 1 "imports libstdc++-6.dll, which is not part of Windows" "$work/dynamic.exe"
 expect 1 "not stripped" "$work/unstripped.exe"
-expect 1 "over the bound of 12582912" "$work/big.exe"
-expect 0 "imports only" "$work/big.exe" $((14 * 1024 * 1024))
+expect 1 "over the bound of 4194304" "$work/big.exe"
+expect 0 "imports only" "$work/big.exe" $((6 * 1024 * 1024))
 expect 1 "over the bound of 1000" "$work/static.exe" 1000
 expect 1 "not readable as a Windows executable" "$work/text.exe"
 expect 2 "usage" "$work/missing.exe"

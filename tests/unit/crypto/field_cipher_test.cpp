@@ -80,6 +80,33 @@ TEST(Decrypt, InvertsEncrypt) {
   }
 }
 
+// How the Base64 text is read, the same with either system's library: line
+// breaks and spaces anywhere and missing padding are accepted; tabs are
+// skipped before the text only, yet count towards the padding; a character
+// outside the alphabet leaves nothing.
+TEST(Decrypt, ReadsBase64Leniently) {
+  const std::string plain = "jan.kowalski@example.com";
+  const std::string cipher = Encrypt(plain, kDefault);
+  ASSERT_EQ(cipher.size(), 44u);
+  ASSERT_EQ(cipher.back(), '=');
+  const std::string body = cipher.substr(0, 43);
+  struct Case {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {cipher, plain},
+      {body, plain},
+      {body.substr(0, 20) + "\r\n" + body.substr(20) + " =\n", plain},
+      {"\t\t\t\t" + cipher, plain},
+      {"\t" + cipher, ""},
+      {body.substr(0, 10) + "*" + body.substr(11), ""},
+      {body.substr(0, 10) + "-" + body.substr(11), ""},
+      {cipher + "\t", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decrypt(c.text, kDefault), c.want) << c.text;
+}
+
 TEST(EncryptBY, TwoByteCodePageTailUsesTheStreamBlock) {
   // In code page 932 a kana is two bytes, so 16 characters can give a partial last block.
   CipherConfig cfg{"R8wQ2nK5", "q7mz2rw8xt5bn3kd", 932};
