@@ -1,10 +1,15 @@
 #include "server.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -136,6 +141,27 @@ long long RequestBytes(const httplib::Request& req) {
     n += static_cast<long long>(req.body.size());
   }
   return n;
+}
+
+// Shuts down the connections accepted on `port` that are still open. A kept
+// connection waits idle for its next request and would hold its worker,
+// and so the service's stop, for the whole keep-alive time-out.
+void ShutDownAcceptedConnections(int port) {
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (const dirent* entry = readdir(fds)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == dirfd(fds)) continue;
+    sockaddr_in local{}, peer{};
+    socklen_t n = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n) != 0 || local.sin_family != AF_INET ||
+        ntohs(local.sin_port) != port)
+      continue;
+    n = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0) continue;  // the listening socket
+    shutdown(fd, SHUT_RDWR);
+  }
+  closedir(fds);
 }
 
 std::string FieldListJson(const FieldList& fields) {
@@ -525,6 +551,9 @@ StandinServer::StandinServer(ServerOptions options) : impl_(std::make_unique<Imp
                                 const httplib::ContentReader& reader) { impl->Handle(e, req, res, reader); });
   }
   if (impl->options.control) impl->AddControls();
+  // As common servers do: a kept connection's answer does not wait for the
+  // client's delayed acknowledgement of its headers.
+  impl->server.set_tcp_nodelay(true);
   impl->server.set_keep_alive_max_count(
       static_cast<std::size_t>(std::max(1, impl->options.link.keepAliveMax)));
   impl->server.set_keep_alive_timeout(std::max(1, impl->options.link.keepAliveTimeoutS));
@@ -563,6 +592,7 @@ void StandinServer::Start() {
 void StandinServer::Stop() {
   if (!impl_ || !impl_->running) return;
   impl_->server.stop();
+  ShutDownAcceptedConnections(impl_->port);
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->running = false;
 }
