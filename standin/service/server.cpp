@@ -143,10 +143,11 @@ long long RequestBytes(const httplib::Request& req) {
   return n;
 }
 
-// Shuts down the connections accepted on `port` that are still open. A kept
-// connection waits idle for its next request and would hold its worker,
-// and so the service's stop, for the whole keep-alive time-out.
-void ShutDownAcceptedConnections(int port) {
+// Shuts down the connections accepted on `port` that are still open (only
+// the one from `peerPort` when given). A kept connection waits idle for its
+// next request and would hold its worker, and so the service's stop, for the
+// whole keep-alive time-out.
+void ShutDownAcceptedConnections(int port, int peerPort = 0) {
   DIR* fds = opendir("/proc/self/fd");
   if (fds == nullptr) return;
   while (const dirent* entry = readdir(fds)) {
@@ -159,7 +160,7 @@ void ShutDownAcceptedConnections(int port) {
       continue;
     n = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0) continue;  // the listening socket
-    shutdown(fd, SHUT_RDWR);
+    if (peerPort == 0 || ntohs(peer.sin_port) == peerPort) shutdown(fd, SHUT_RDWR);
   }
   closedir(fds);
 }
@@ -509,6 +510,11 @@ void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req,
   if (!a.decoded.empty()) line.Raw("decoded", a.decoded);
   Record(line.Done());
 
+  if (fault && fault->kind == FaultKind::Hangup) {
+    ShutDownAcceptedConnections(port, req.remote_port);
+    res.status = 500;  // goes nowhere
+    return;
+  }
   // The request crosses the link, then its answer starts one round trip later.
   up.Cross(static_cast<std::size_t>(bytesIn));
   RoundTrip();

@@ -128,6 +128,31 @@ TEST_F(Registration, EachAttemptOpensItsOwnConnectionWhileOtherRequestsKeepOne) 
   EXPECT_EQ(connections.size(), 3u);  // the catalogue's, one per registration attempt
 }
 
+// The service takes a request, then closes the connection before answering.
+// On a kept connection the client sends the request again on a new one and
+// the caller's attempt still succeeds; a registration attempt is never sent
+// twice: it fails, and the next attempt goes out.
+TEST_F(Registration, AHangupCostsAKeptRequestNoAttemptAndARegistrationOne) {
+  WriteStore();
+  const auto catalogue = [&] {
+    return NET_PobierzForm(*session_, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ui_);
+  };
+  ASSERT_TRUE(CheckAnswerDigest(CutAtEnd(catalogue())));  // leaves a kept connection
+  service_->SetFaults("catalogue hangup 1\n");
+  const std::string again = catalogue();
+  EXPECT_TRUE(CheckAnswerDigest(CutAtEnd(again))) << again;
+  const auto catalogues = Requests("catalogue");
+  ASSERT_EQ(catalogues.size(), 3u);  // the first, the one hung up, the same again
+  EXPECT_NE(catalogues[1].find(R"("fault":"hangup")"), std::string::npos);
+  EXPECT_NE(RecordNumber(catalogues[2], "connection"), RecordNumber(catalogues[1], "connection"));
+
+  service_->SetFaults("register hangup 1\n");
+  ASSERT_TRUE(SendRegistration(Context(), Account(), ProxySettings{}));
+  EXPECT_EQ(Requests("register").size(), 2u);
+  EXPECT_TRUE(LogHas("wyslij 0"));
+  EXPECT_TRUE(LogHas("wyslij 1"));
+}
+
 TEST_F(Registration, AnswerLinesBecomeMachineValues) {
   const std::string longValue(250, 'v');
   DopisacDoRejestru(*machine_, "A;1\n\rB;" + longValue + "\n\rA;2\n\rLast;no line end");
