@@ -607,6 +607,7 @@ int StandinServer::port() const { return impl_->port; }
 int StandinServer::RequestsInFlight() const { return impl_->inFlight; }
 long StandinServer::ConnectionsOpened() const { return impl_->connectionsOpened; }
 long StandinServer::ConnectionsClosed() const { return impl_->connectionsClosed; }
+long StandinServer::RequestsServed() const { return impl_->sequence; }
 std::string StandinServer::ServiceHost() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 std::string StandinServer::BaseUrl() const { return "http://" + ServiceHost(); }
 const ServerOptions& StandinServer::options() const { return impl_->options; }

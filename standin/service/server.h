@@ -54,6 +54,7 @@ class StandinServer {
   // Connections accepted, and those of them the service has finished with.
   long ConnectionsOpened() const;
   long ConnectionsClosed() const;
+  long RequestsServed() const;      // of the seven endpoints, as recorded
   std::string ServiceHost() const;  // "127.0.0.1:PORT", the client's ServiceHost
   std::string BaseUrl() const;      // "http://127.0.0.1:PORT"
   const ServerOptions& options() const;

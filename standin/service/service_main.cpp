@@ -91,5 +91,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   server.Stop();
+  std::cout << "served " << server.RequestsServed() << " requests on " << server.ConnectionsOpened()
+            << " connections" << std::endl;
   return 0;
 }
