@@ -101,6 +101,19 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The connection pool of the calling thread: curl keeps the connections of
+// finished transfers (and the names resolved) in the multi handle that ran
+// them. One request runs on it at a time; its connections close when the
+// thread ends.
+CURLM* ThreadMulti() {
+  thread_local const std::unique_ptr<CURLM, MultiDeleter> multi = [] {
+    std::unique_ptr<CURLM, MultiDeleter> m(curl_multi_init());
+    if (m) curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, 4L);
+    return m;
+  }();
+  return multi.get();
+}
+
 // The uploaded file is read through our own FILE (curl would open the path
 // with its narrow fopen, which cannot reach every folder on Windows).
 size_t ReadUpload(char* buffer, size_t size, size_t count, void* file) {
@@ -180,8 +193,8 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   }
 
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) {
+  CURLM* const multi = ThreadMulti();
+  if (!easy || multi == nullptr) {
     result.error = "cannot create an HTTP client";
     return result;
   }
@@ -235,6 +248,7 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+  if (request.freshConnection) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
   const auto proxy = ProxyFor(request.useProxy);
   if (proxy) {
     curl_easy_setopt(e, CURLOPT_PROXY, proxy_.host.c_str());
@@ -254,18 +268,18 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   // answer through.
   const auto readTimeout = std::chrono::milliseconds(request.readTimeoutMs);
   transfer.lastByte = Clock::now();
-  curl_multi_add_handle(multi.get(), e);
+  curl_multi_add_handle(multi, e);
   CURLcode code = CURLE_OK;
   bool timedOut = false;
   bool done = false;
   while (!done) {
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
       if (msg->msg == CURLMSG_DONE) {
         code = msg->data.result;
         done = true;
@@ -277,7 +291,7 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
       code = CURLE_OPERATION_TIMEDOUT;
       break;
     }
-    curl_multi_poll(multi.get(), nullptr, 0, kPumpIntervalMs, nullptr);
+    curl_multi_poll(multi, nullptr, 0, kPumpIntervalMs, nullptr);
     const bool keepGoing = hooks.pump ? hooks.pump() : true;
     if (!keepGoing || ProgramClosing()) {
       result.aborted = true;
@@ -285,7 +299,7 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
       break;
     }
   }
-  curl_multi_remove_handle(multi.get(), e);
+  curl_multi_remove_handle(multi, e);
 
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &result.status);
   char* type = nullptr;
@@ -356,6 +370,7 @@ std::string DownloadToFile(const ServiceSession& session, const std::string& pat
 std::string WyslijRequest(const ServiceSession& session, const std::string& path, const FormFields& fields,
                           const FilePart& file, int codePage, UserInterface* ui) {
   HttpRequest request{path, fields, file, true, kWyslijTimeoutMs};
+  request.freshConnection = true;  // the registration must never be sent twice
   const HttpResult r = session.Post(request, PumpOnly(ui));
   if (!r.ok) return "0";
   const int declared = CodePageOfCharset(CharsetOf(r.contentType));

@@ -3,6 +3,9 @@
 // multipart form POST over plain HTTP to "http://" + ServiceHost + path, the
 // user's proxy and the run's shared cookie store. Transfers run on curl's
 // multi interface so the caller's event pump turns at least every 50 ms.
+// Each request has its own client handle; the TCP connection under it is
+// kept for the next request of the same thread (one pool per thread), so a
+// request costs one round trip instead of a handshake and one.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,6 +46,10 @@ struct HttpRequest {
   // its memory kept, so a caller that downloads one large body after another
   // reuses the same pages.
   std::string* bodyBuffer = nullptr;
+  // Never take a kept connection: a request that must not reach the service
+  // twice, since curl may send a request again when a kept connection turns
+  // out closed.
+  bool freshConnection = false;
 };
 
 struct HttpResult {

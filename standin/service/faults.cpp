@@ -21,7 +21,7 @@ constexpr std::array<std::pair<Endpoint, std::string_view>, 7> kEndpoints = {{
     {Endpoint::DataArchive, "data"},
 }};
 
-constexpr std::array<std::pair<FaultKind, std::string_view>, 10> kKinds = {{
+constexpr std::array<std::pair<FaultKind, std::string_view>, 11> kKinds = {{
     {FaultKind::Fail, "fail"},
     {FaultKind::WrongDigest, "wrong-digest"},
     {FaultKind::ShortDigest, "short-digest"},
@@ -32,6 +32,7 @@ constexpr std::array<std::pair<FaultKind, std::string_view>, 10> kKinds = {{
     {FaultKind::Delay, "delay"},
     {FaultKind::Drop, "drop"},
     {FaultKind::Corrupt, "corrupt"},
+    {FaultKind::Hangup, "hangup"},
 }};
 
 std::optional<long> Number(std::string_view text) {
@@ -75,6 +76,7 @@ bool FaultApplies(FaultKind kind, Endpoint endpoint) {
     case FaultKind::Empty:
     case FaultKind::Delay:
     case FaultKind::Drop:
+    case FaultKind::Hangup:
       return true;
     case FaultKind::WrongDigest:
     case FaultKind::ShortDigest:

@@ -28,6 +28,7 @@ enum class FaultKind {
   Delay,        // answer after `argument` ms (combines with one other rule)
   Drop,         // half the answer, then the connection is closed
   Corrupt,      // archive entry number `argument` (from 0) fails its CRC
+  Hangup,       // the request is taken, then its connection closes before any answer byte
 };
 std::string_view FaultKindName(FaultKind kind);
 std::optional<FaultKind> FaultKindFromName(std::string_view name);

@@ -1,9 +1,15 @@
 #include "server.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -89,6 +95,76 @@ std::map<std::string, std::string> ParseCookies(const httplib::Request& req) {
   return cookies;
 }
 
+// One direction of the modelled link: bytes go out one after the other at
+// its bandwidth, whichever connection sends them.
+class PacedDirection {
+ public:
+  explicit PacedDirection(double mbit) : bytesPerSecond_(mbit * 1e6 / 8) {}
+
+  // Waits until `bytes` have crossed the link after what was queued before.
+  void Cross(std::size_t bytes) {
+    if (bytesPerSecond_ <= 0 || bytes == 0) return;
+    const auto span = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond_));
+    std::chrono::steady_clock::time_point done;
+    {
+      std::lock_guard lock(mutex_);
+      free_ = std::max(free_, std::chrono::steady_clock::now()) + span;
+      done = free_;
+    }
+    std::this_thread::sleep_until(done);
+  }
+
+ private:
+  double bytesPerSecond_;
+  std::mutex mutex_;
+  std::chrono::steady_clock::time_point free_{};
+};
+
+// The connection the current worker thread serves: httplib keeps one
+// connection on one worker from its first request to its close.
+thread_local long tConnection = 0;
+thread_local long tConnectionRequests = 0;
+
+// The bytes of a request on the wire: request line, headers, body.
+long long RequestBytes(const httplib::Request& req) {
+  long long n = static_cast<long long>(req.method.size() + req.path.size() + 12);
+  for (const auto& [name, value] : req.headers) {
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT")
+      continue;
+    n += static_cast<long long>(name.size() + value.size() + 4);
+  }
+  n += 2;
+  try {
+    n += std::stoll(req.get_header_value("Content-Length"));
+  } catch (const std::exception&) {
+    n += static_cast<long long>(req.body.size());
+  }
+  return n;
+}
+
+// Shuts down the connections accepted on `port` that are still open (only
+// the one from `peerPort` when given). A kept connection waits idle for its
+// next request and would hold its worker, and so the service's stop, for the
+// whole keep-alive time-out.
+void ShutDownAcceptedConnections(int port, int peerPort = 0) {
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  while (const dirent* entry = readdir(fds)) {
+    const int fd = std::atoi(entry->d_name);
+    if (fd <= 2 || fd == dirfd(fds)) continue;
+    sockaddr_in local{}, peer{};
+    socklen_t n = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &n) != 0 || local.sin_family != AF_INET ||
+        ntohs(local.sin_port) != port)
+      continue;
+    n = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &n) != 0) continue;  // the listening socket
+    if (peerPort == 0 || ntohs(peer.sin_port) == peerPort) shutdown(fd, SHUT_RDWR);
+  }
+  closedir(fds);
+}
+
 std::string FieldListJson(const FieldList& fields) {
   auto arr = JsonBuilder::Array();
   for (const auto& [name, value] : fields)
@@ -99,7 +175,8 @@ std::string FieldListJson(const FieldList& fields) {
 }  // namespace
 
 struct StandinServer::Impl {
-  explicit Impl(ServerOptions o) : options(std::move(o)), faults(options.faultFile) {}
+  explicit Impl(ServerOptions o)
+      : options(std::move(o)), faults(options.faultFile), up(options.link.mbit), down(options.link.mbit) {}
 
   ServerOptions options;
   httplib::Server server;
@@ -109,6 +186,9 @@ struct StandinServer::Impl {
   std::atomic<long> sequence{0};
   std::atomic<long> registrations{0};
   std::atomic<int> inFlight{0};
+  std::atomic<long> connectionsOpened{0};
+  std::atomic<long> connectionsClosed{0};
+  PacedDirection up, down;
   int port = 0;
   bool running = false;
 
@@ -126,7 +206,57 @@ struct StandinServer::Impl {
   // longer than any delay a fault asks for.
   bool Settle() const;
   void AddControls();
+  void RoundTrip() const {
+    if (options.link.rttMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.link.rttMs));
+  }
+  void SetPacedContent(httplib::Response& res, std::string body, const std::string& type);
 };
+
+namespace {
+
+// Hands each accepted connection to the pool, counted and numbered; on a
+// modelled link the connection first waits out its handshake.
+class ConnectionQueue : public httplib::TaskQueue {
+ public:
+  ConnectionQueue(std::size_t threads, std::atomic<long>& opened, std::atomic<long>& closed,
+                  std::function<void()> handshake)
+      : pool_(threads), opened_(opened), closed_(closed), handshake_(std::move(handshake)) {}
+
+  void enqueue(std::function<void()> fn) override {
+    const long number = ++opened_;
+    pool_.enqueue([this, number, fn = std::move(fn)] {
+      tConnection = number;
+      tConnectionRequests = 0;
+      handshake_();
+      fn();
+      ++closed_;
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+  std::atomic<long>& opened_;
+  std::atomic<long>& closed_;
+  std::function<void()> handshake_;
+};
+
+}  // namespace
+
+void StandinServer::Impl::SetPacedContent(httplib::Response& res, std::string body, const std::string& type) {
+  if (options.link.mbit <= 0 || body.empty()) {
+    res.set_content(body, type);
+    return;
+  }
+  constexpr std::size_t kChunk = 16384;
+  auto payload = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(payload->size(), type,
+                           [this, payload](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             const std::size_t n = std::min({kChunk, length, payload->size() - offset});
+                             down.Cross(n);
+                             return sink.write(payload->data() + offset, n);
+                           });
+}
 
 bool StandinServer::Impl::Settle() const {
   const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -300,6 +430,9 @@ void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req,
   }
 
   const long seq = ++sequence;
+  const long connection = tConnection;
+  const long onConnection = ++tConnectionRequests;
+  const long long bytesIn = RequestBytes(req);
   const DatasetSettings ds = Dataset();
   const FaultDecision decision = faults.Next(endpoint);
   const auto& fault = decision.fault;
@@ -370,10 +503,21 @@ void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req,
                   .Number("delay_ms", decision.delayMs)
                   .Number("status", a.status)
                   .Number("bytes", static_cast<long long>(a.body.size()))
+                  .Number("bytes_in", bytesIn)
+                  .Number("connection", connection)
+                  .Number("connection_request", onConnection)
                   .Text("set_cookie", cookie);
   if (!a.decoded.empty()) line.Raw("decoded", a.decoded);
   Record(line.Done());
 
+  if (fault && fault->kind == FaultKind::Hangup) {
+    ShutDownAcceptedConnections(port, req.remote_port);
+    res.status = 500;  // goes nowhere
+    return;
+  }
+  // The request crosses the link, then its answer starts one round trip later.
+  up.Cross(static_cast<std::size_t>(bytesIn));
+  RoundTrip();
   res.status = a.status;
   if (drop) {
     auto payload = std::make_shared<std::string>(std::move(a.body));
@@ -386,7 +530,7 @@ void StandinServer::Impl::Handle(Endpoint endpoint, const httplib::Request& req,
                              });
     return;
   }
-  res.set_content(a.body, a.contentType);
+  SetPacedContent(res, std::move(a.body), a.contentType);
 }
 
 StandinServer::StandinServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
@@ -413,6 +557,16 @@ StandinServer::StandinServer(ServerOptions options) : impl_(std::make_unique<Imp
                                 const httplib::ContentReader& reader) { impl->Handle(e, req, res, reader); });
   }
   if (impl->options.control) impl->AddControls();
+  // As common servers do: a kept connection's answer does not wait for the
+  // client's delayed acknowledgement of its headers.
+  impl->server.set_tcp_nodelay(true);
+  impl->server.set_keep_alive_max_count(
+      static_cast<std::size_t>(std::max(1, impl->options.link.keepAliveMax)));
+  impl->server.set_keep_alive_timeout(std::max(1, impl->options.link.keepAliveTimeoutS));
+  impl->server.new_task_queue = [impl] {
+    return new ConnectionQueue(CPPHTTPLIB_THREAD_POOL_COUNT, impl->connectionsOpened, impl->connectionsClosed,
+                               [impl] { impl->RoundTrip(); });
+  };
 }
 
 StandinServer::~StandinServer() { Stop(); }
@@ -444,12 +598,16 @@ void StandinServer::Start() {
 void StandinServer::Stop() {
   if (!impl_ || !impl_->running) return;
   impl_->server.stop();
+  ShutDownAcceptedConnections(impl_->port);
   if (impl_->thread.joinable()) impl_->thread.join();
   impl_->running = false;
 }
 
 int StandinServer::port() const { return impl_->port; }
 int StandinServer::RequestsInFlight() const { return impl_->inFlight; }
+long StandinServer::ConnectionsOpened() const { return impl_->connectionsOpened; }
+long StandinServer::ConnectionsClosed() const { return impl_->connectionsClosed; }
+long StandinServer::RequestsServed() const { return impl_->sequence; }
 std::string StandinServer::ServiceHost() const { return "127.0.0.1:" + std::to_string(impl_->port); }
 std::string StandinServer::BaseUrl() const { return "http://" + ServiceHost(); }
 const ServerOptions& StandinServer::options() const { return impl_->options; }

@@ -10,6 +10,17 @@
 
 namespace vq::standin {
 
+// The network between client and service, as the service plays it, and its
+// keep-alive rules.
+struct LinkOptions {
+  // Round-trip time: a new connection waits one before its first byte is
+  // read, every answer one more. 0: loopback as it is.
+  int rttMs = 0;
+  double mbit = 0;            // bandwidth of each direction in Mbit/s; 0: unpaced
+  int keepAliveMax = 1000;    // requests one connection may carry
+  int keepAliveTimeoutS = 5;  // an idle connection is closed after this
+};
+
 struct ServerOptions {
   std::filesystem::path dataDir;
   std::filesystem::path recordFile;  // empty: nothing is recorded
@@ -20,6 +31,7 @@ struct ServerOptions {
   // rules; GET /standin/settle only waits. A long-running service shared by
   // several tests thereby looks fresh to each.
   bool control = false;
+  LinkOptions link;
   // Cipher key and IV and the store password, shared with the client.
   Settings settings = Settings::FromEnvironment();
 };
@@ -39,6 +51,10 @@ class StandinServer {
   int port() const;
   // Requests taken whose answer has not gone out yet (a delayed one among them).
   int RequestsInFlight() const;
+  // Connections accepted, and those of them the service has finished with.
+  long ConnectionsOpened() const;
+  long ConnectionsClosed() const;
+  long RequestsServed() const;      // of the seven endpoints, as recorded
   std::string ServiceHost() const;  // "127.0.0.1:PORT", the client's ServiceHost
   std::string BaseUrl() const;      // "http://127.0.0.1:PORT"
   const ServerOptions& options() const;

@@ -12,7 +12,11 @@ int Usage(const char* error) {
   if (error) std::cerr << "vantiqo-standin-service: " << error << "\n";
   std::cerr
       << "usage: vantiqo-standin-service --data DIR [--port N] [--record FILE] [--faults FILE] [--control]\n"
+         "                               [--rtt-ms N] [--mbit M] [--keep-alive-max N]\n"
          "  --port 0 (the default) picks a free port; the port is printed on the first line.\n"
+         "  --rtt-ms and --mbit play a network link: a new connection waits one round trip\n"
+         "  before its first byte, every answer one more, both directions paced to M Mbit/s.\n"
+         "  --keep-alive-max: requests one connection may carry (default 1000).\n"
          "  --control also serves POST /standin/reset and GET /standin/settle, for tests\n"
          "  that share one service.\n";
   return 2;
@@ -40,6 +44,23 @@ int main(int argc, char** argv) {
         return Usage("--port needs a number");
       }
       if (options.port < 0 || options.port > 65535) return Usage("--port must be 0 to 65535");
+    } else if (arg == "--rtt-ms" || arg == "--keep-alive-max") {
+      int n = -1;
+      try {
+        n = std::stoi(value);
+      } catch (const std::exception&) {
+      }
+      if (n < (arg == "--rtt-ms" ? 0 : 1) || n > 600000)
+        return Usage((arg + " needs a whole number").c_str());
+      (arg == "--rtt-ms" ? options.link.rttMs : options.link.keepAliveMax) = n;
+    } else if (arg == "--mbit") {
+      double m = -1;
+      try {
+        m = std::stod(value);
+      } catch (const std::exception&) {
+      }
+      if (!(m >= 0 && m <= 100000)) return Usage("--mbit needs a number of Mbit/s");
+      options.link.mbit = m;
     } else if (arg == "--record") {
       options.recordFile = value;
     } else if (arg == "--faults") {
@@ -70,5 +91,7 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   server.Stop();
+  std::cout << "served " << server.RequestsServed() << " requests on " << server.ConnectionsOpened()
+            << " connections" << std::endl;
   return 0;
 }

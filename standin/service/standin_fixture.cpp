@@ -10,7 +10,8 @@ namespace vq::standin {
 
 namespace fs = std::filesystem;
 
-StandinFixture::StandinFixture(const GeneratorOptions& options, const Settings& settings) {
+StandinFixture::StandinFixture(const GeneratorOptions& options, const Settings& settings,
+                               const LinkOptions& link) {
   std::string pattern = (fs::temp_directory_path() / "vq-standin-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
   root_ = pattern;
@@ -22,6 +23,7 @@ StandinFixture::StandinFixture(const GeneratorOptions& options, const Settings& 
     serverOptions.recordFile = recordFile();
     serverOptions.faultFile = faultFile();
     serverOptions.settings = settings;
+    serverOptions.link = link;
     server_ = std::make_unique<StandinServer>(serverOptions);
     server_->Start();
   } catch (...) {

@@ -23,7 +23,8 @@ class StandinFixture {
  public:
   // Generates the data set and starts the service; throws on failure.
   explicit StandinFixture(const GeneratorOptions& options = PresetOptions("tiny"),
-                          const Settings& settings = Settings::FromEnvironment());
+                          const Settings& settings = Settings::FromEnvironment(),
+                          const LinkOptions& link = {});
   ~StandinFixture();  // stops the service and removes the temporary folder
   StandinFixture(const StandinFixture&) = delete;
   StandinFixture& operator=(const StandinFixture&) = delete;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "install/controls.h"
 #include "install/wizard.h"
 #include "platform/machine.h"
+#include "record_number.h"
 #include "recording_ui.h"
 #include "recording_view.h"
 #include "stores/registration_store.h"
@@ -457,6 +459,33 @@ TEST_F(InstallationRun, TheHttpEntryOfAPerProtocolWindowsProxyCarriesTheRun) {
     dataArchive = dataArchive || line.find("get_zip_dane_pro.php") != std::string::npos;
   }
   EXPECT_TRUE(dataArchive);
+}
+
+// Each thread keeps its connection for its next request: the wizard's
+// requests after the registration ride the registration's connection, the
+// downloader's their own. The two threads never share one.
+TEST_F(InstallationRun, EachThreadKeepsItsConnectionForItsRequests) {
+  Wizard& w = ToGroupPage();
+  Tick(w, "PL_Fund_01");
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  ASSERT_TRUE(w.Form().FinishReached);
+  const auto lines = service_->RecordLines();
+  std::set<long long> wizard, downloader;
+  for (const std::string& line : lines) {
+    const long long connection = RecordNumber(line, "connection");
+    ASSERT_GT(connection, 0) << line;
+    const bool ofDownloader = line.find(R"("endpoint":"index")") != std::string::npos ||
+                              line.find(R"("endpoint":"datelist")") != std::string::npos ||
+                              line.find(R"("endpoint":"data")") != std::string::npos;
+    (ofDownloader ? downloader : wizard).insert(connection);
+  }
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_NE(lines.front().find(R"("endpoint":"register")"), std::string::npos);
+  EXPECT_EQ(RecordNumber(lines.front(), "connection_request"), 1);
+  for (long long connection : downloader) EXPECT_EQ(wizard.count(connection), 0u) << connection;
+  // One connection a thread, or a few more had the service closed an idle one.
+  EXPECT_LE((wizard.size() + downloader.size()) * 3, lines.size());
 }
 
 TEST_F(InstallationRun, CloseWithoutStartOptionStartsNothing) {

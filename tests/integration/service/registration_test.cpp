@@ -1,7 +1,11 @@
 #include "service/registration.h"
 
+#include <set>
+
 #include "identity_fields.h"
+#include "net/answer_envelope.h"
 #include "platform/machine.h"
+#include "record_number.h"
 #include "registration_fixture.h"
 
 namespace vq::test {
@@ -91,6 +95,62 @@ TEST_F(Registration, AttemptsUseFreshStamps) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_NE(requests[0].find("\"stamp\":\"20191231235900\""), std::string::npos);
   EXPECT_NE(requests[1].find("\"stamp\":\"20191231235901\""), std::string::npos);
+}
+
+// Every registration attempt opens a connection of its own: on a kept one
+// that the service has just closed, the client could send it a second time.
+// The requests around it keep their connection.
+TEST_F(Registration, EachAttemptOpensItsOwnConnectionWhileOtherRequestsKeepOne) {
+  WriteStore();
+  const auto catalogue = [&] {
+    EXPECT_TRUE(CheckAnswerDigest(
+        CutAtEnd(NET_PobierzForm(*session_, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ui_))));
+  };
+  catalogue();  // leaves a connection to take
+  service_->SetFaults("register wrong-digest 1\n");
+  ASSERT_TRUE(SendRegistration(Context(), Account(), ProxySettings{}));
+  catalogue();
+  catalogue();
+  const auto lines = service_->RecordLines();
+  ASSERT_EQ(lines.size(), 5u);
+  std::set<long long> connections;
+  for (const std::string& line : lines) {
+    const long long connection = RecordNumber(line, "connection");
+    ASSERT_GT(connection, 0) << line;
+    if (line.find(R"("endpoint":"register")") != std::string::npos) {
+      EXPECT_EQ(RecordNumber(line, "connection_request"), 1) << "request " << RecordNumber(line, "seq");
+      EXPECT_EQ(connections.count(connection), 0u) << "request " << RecordNumber(line, "seq");
+    }
+    connections.insert(connection);
+  }
+  EXPECT_EQ(RecordNumber(lines[4], "connection"), RecordNumber(lines[3], "connection"));
+  EXPECT_EQ(RecordNumber(lines[4], "connection_request"), RecordNumber(lines[3], "connection_request") + 1);
+  EXPECT_EQ(connections.size(), 3u);  // the catalogue's, one per registration attempt
+}
+
+// The service takes a request, then closes the connection before answering.
+// On a kept connection the client sends the request again on a new one and
+// the caller's attempt still succeeds; a registration attempt is never sent
+// twice: it fails, and the next attempt goes out.
+TEST_F(Registration, AHangupCostsAKeptRequestNoAttemptAndARegistrationOne) {
+  WriteStore();
+  const auto catalogue = [&] {
+    return NET_PobierzForm(*session_, "/Mody/VQ/LstInwUTF.php", {{"c", "c"}}, false, &ui_);
+  };
+  ASSERT_TRUE(CheckAnswerDigest(CutAtEnd(catalogue())));  // leaves a kept connection
+  service_->SetFaults("catalogue hangup 1\n");
+  const std::string again = catalogue();
+  EXPECT_TRUE(CheckAnswerDigest(CutAtEnd(again))) << again;
+  const auto catalogues = Requests("catalogue");
+  ASSERT_EQ(catalogues.size(), 3u);  // the first, the one hung up, the same again
+  EXPECT_NE(catalogues[1].find(R"("fault":"hangup")"), std::string::npos);
+  EXPECT_NE(RecordNumber(catalogues[2], "connection"), RecordNumber(catalogues[1], "connection"));
+
+  service_->SetFaults("register hangup 1\n");
+  ASSERT_TRUE(SendRegistration(Context(), Account(), ProxySettings{}));
+  EXPECT_EQ(Requests("register").size(), 2u);
+  EXPECT_TRUE(LogHas("wyslij 0"));
+  EXPECT_TRUE(LogHas("wyslij 1"));
 }
 
 TEST_F(Registration, AnswerLinesBecomeMachineValues) {

@@ -171,6 +171,8 @@ const FaultCase kCases[] = {
        EXPECT_FALSE(r) << "the connection closed before the answer was whole";
      }},
     {"file drop 1", [](auto&) { return Program(); }, [](const httplib::Result& r) { EXPECT_FALSE(r); }},
+    {"catalogue hangup 1", [](auto&) { return Catalogue(); },
+     [](const httplib::Result& r) { EXPECT_FALSE(r) << "the connection closed before any answer"; }},
     {"data corrupt 1 1", [](auto&) { return Data(); },
      [](const httplib::Result& r) {
        ASSERT_TRUE(r);

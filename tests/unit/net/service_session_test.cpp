@@ -249,6 +249,48 @@ TEST_F(ServiceSessionRequests, ProxySettingsDecideTheRoute) {
   EXPECT_EQ(target, "/via");
 }
 
+// A kept connection changes nothing a request carries: the proxy rules give
+// each request its route (one that forbids the proxy goes straight to the
+// service, on a connection of its own), and the cookies go with every later
+// request. Requests of one route share one connection.
+TEST_F(ServiceSessionRequests, KeptConnectionsKeepEachRequestsRouteAndCookies) {
+  struct Seen {
+    std::string target, cookie;
+    int port;
+  };
+  std::vector<Seen> seen;
+  std::mutex mutex;
+  srv_.server.Post(R"((http://[^/]+)?/(login|via|file))",
+                   [&](const httplib::Request& req, httplib::Response& res) {
+                     {
+                       const std::lock_guard lock(mutex);
+                       seen.push_back({req.target, req.get_header_value("Cookie"), req.remote_port});
+                     }
+                     if (req.target.ends_with("/login"))
+                       res.set_header("Set-Cookie", "PHPSESSID=abc123; path=/");
+                     res.set_content("ok", "text/plain");
+                   });
+  srv_.Start();
+  const std::string url = "http://" + srv_.Host();
+  ServiceSession session(srv_.Host(), ProxySettings{true, "127.0.0.1", std::to_string(srv_.port())},
+                         cookies_);
+  EXPECT_EQ(NET_PobierzForm(session, "/login", {{"c", "c"}}, false, nullptr), "ok");
+  EXPECT_EQ(DownloadToFile(session, "/file", {{"c", "c"}}, dir_ / "a.zip", false, false, nullptr), "1");
+  EXPECT_EQ(NET_PobierzForm(session, "/via", {{"c", "c"}}, false, nullptr), "ok");
+  EXPECT_EQ(DownloadToFile(session, "/file", {{"c", "c"}}, dir_ / "b.zip", true, false, nullptr), "1");
+  EXPECT_EQ(DownloadToFile(session, "/file", {{"c", "c"}}, dir_ / "c.zip", false, false, nullptr), "1");
+  ASSERT_EQ(seen.size(), 5u);
+  const std::vector<std::string> targets{url + "/login", "/file", url + "/via", url + "/file", "/file"};
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].target, targets[i]) << i;
+    EXPECT_EQ(seen[i].cookie, i == 0 ? "" : "PHPSESSID=abc123") << i;
+  }
+  EXPECT_EQ(seen[2].port, seen[0].port);
+  EXPECT_EQ(seen[3].port, seen[0].port);
+  EXPECT_EQ(seen[4].port, seen[1].port);
+  EXPECT_NE(seen[1].port, seen[0].port);
+}
+
 // The read time-out bounds the silence between bytes, not the whole answer:
 // a byte every 3 s keeps a 12 s answer alive.
 TEST_F(ServiceSessionRequests, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
