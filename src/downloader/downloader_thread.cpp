@@ -151,7 +151,7 @@ void TPobieracz::Execute() {
   logOptions.longTimeFormat = formats.longTimeFormat;
   logOptions.detailedLog = properties.DetailedLog;
   logOptions.sectionLog = properties.SectionLog;
-  RunLog log(logOptions, ui_);
+  RunLog log(logOptions);
 
   recheckInterval_ = 7200000;
   TimedSection section(log, "<P>Thread " + std::to_string(kHeaderBytes));
