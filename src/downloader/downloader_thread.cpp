@@ -15,6 +15,7 @@
 #include "platform/machine.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 #include "system/folders.h"
 
@@ -207,11 +208,17 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
       ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);
       const std::string folder = ctx.settings.DataFolder + "Data\\" + g.Name;
       if (!ctx.machine.FolderExists(folder)) ctx.machine.CreateFolder(folder);
-      PobierzDaneNew(ctx, g.G3, g.Name, true);
-      // Only these columns change: the catalogue's values stay in the others
-      // (G6 marks the mandatory groups).
-      ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?",
-              {g.G3, g.Name});
+      {
+        // A group's rows in every table are committed together once its
+        // download is done: one commit per group, and a kill at any moment
+        // leaves the settings store as it was before the group or after it.
+        StepTransaction group(ctx.store, nullptr);
+        PobierzDaneNew(ctx, g.G3, g.Name, true);
+        // Only these columns change: the catalogue's values stay in the others
+        // (G6 marks the mandatory groups).
+        ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?",
+                {g.G3, g.Name});
+      }
       ctx.log.Detail("Sprawdzone dane : " + g.Name);
     }
   } catch (const std::exception& e) {
