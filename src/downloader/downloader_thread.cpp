@@ -1,5 +1,6 @@
 #include "downloader/downloader_thread.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -49,6 +50,13 @@ bool Readable(const fs::path& file, const std::optional<std::string>& key, SqlCo
   }
 }
 
+bool PlainHeader(const fs::path& file) {
+  static constexpr char kPlain[] = "SQLite format 3";  // and its NUL: 16 bytes
+  char head[sizeof kPlain] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kPlain);
+}
+
 // Adding or removing page encryption in place does nothing, so the store is
 // exported into a new file (keyed or plain) that then replaces it.
 bool ExportStore(SqlConnection& store, const fs::path& file, const std::string& newKey) {
@@ -92,8 +100,10 @@ void OpenThreadStore(Machine& machine, const DownloaderSettings& settings, const
     std::error_code ec;
     if (!fs::exists(file, ec)) std::ofstream(file, std::ios::binary).close();
     const std::string key = MD5Hex(appSettings.regStorePassword);
-    // After a failed export the store is reopened as it was.
-    if (Readable(file, key, store)) {
+    // After a failed export the store is reopened as it was. A file that
+    // begins with the plain header cannot be read with a key: the key's
+    // derivation, tens of milliseconds, is spared.
+    if (!PlainHeader(file) && Readable(file, key, store)) {
       if (ReadEncryptValue(machine, settings, log) != "1") {
         if (ExportStore(store, file, "")) Readable(file, std::nullopt, store);
         if (!store.IsOpen()) Readable(file, key, store);
