@@ -3,6 +3,7 @@
 // Each line is opened, appended, flushed and closed on its own by the thread
 // that writes it: only the downloader writes the file, so no other thread
 // needs to take part, and a line is in the file when WriteLogLine returns.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,9 @@ struct RunLogOptions {
 class RunLog {
  public:
   explicit RunLog(RunLogOptions options, std::function<LocalTime()> clock = NowLocal);
+  // The run log once took the UI port here; a null left over from then would
+  // become an empty clock.
+  RunLog(RunLogOptions options, std::nullptr_t) = delete;
 
   // Composes and writes one line whatever the switches say; returns once the
   // line is in the file (or lost, as a log never fails its caller).
