@@ -1,5 +1,6 @@
 #include "downloader/downloader_thread.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -15,6 +16,7 @@
 #include "platform/machine.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
+#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 #include "system/folders.h"
 
@@ -46,6 +48,13 @@ bool Readable(const fs::path& file, const std::optional<std::string>& key, SqlCo
     store.Close();
     return false;
   }
+}
+
+bool PlainHeader(const fs::path& file) {
+  static constexpr char kPlain[] = "SQLite format 3";  // and its NUL: 16 bytes
+  char head[sizeof kPlain] = {};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head, sizeof head) && std::equal(head, head + sizeof head, kPlain);
 }
 
 // Adding or removing page encryption in place does nothing, so the store is
@@ -91,8 +100,10 @@ void OpenThreadStore(Machine& machine, const DownloaderSettings& settings, const
     std::error_code ec;
     if (!fs::exists(file, ec)) std::ofstream(file, std::ios::binary).close();
     const std::string key = MD5Hex(appSettings.regStorePassword);
-    // After a failed export the store is reopened as it was.
-    if (Readable(file, key, store)) {
+    // After a failed export the store is reopened as it was. A file that
+    // begins with the plain header cannot be read with a key: the key's
+    // derivation, tens of milliseconds, is spared.
+    if (!PlainHeader(file) && Readable(file, key, store)) {
       if (ReadEncryptValue(machine, settings, log) != "1") {
         if (ExportStore(store, file, "")) Readable(file, std::nullopt, store);
         if (!store.IsOpen()) Readable(file, key, store);
@@ -151,7 +162,7 @@ void TPobieracz::Execute() {
   logOptions.longTimeFormat = formats.longTimeFormat;
   logOptions.detailedLog = properties.DetailedLog;
   logOptions.sectionLog = properties.SectionLog;
-  RunLog log(logOptions, ui_);
+  RunLog log(logOptions);
 
   recheckInterval_ = 7200000;
   TimedSection section(log, "<P>Thread " + std::to_string(kHeaderBytes));
@@ -207,11 +218,17 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
       ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);
       const std::string folder = ctx.settings.DataFolder + "Data\\" + g.Name;
       if (!ctx.machine.FolderExists(folder)) ctx.machine.CreateFolder(folder);
-      PobierzDaneNew(ctx, g.G3, g.Name, true);
-      // Only these columns change: the catalogue's values stay in the others
-      // (G6 marks the mandatory groups).
-      ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?",
-              {g.G3, g.Name});
+      {
+        // A group's rows in every table are committed together once its
+        // download is done: one commit per group, and a kill at any moment
+        // leaves the settings store as it was before the group or after it.
+        StepTransaction group(ctx.store, nullptr);
+        PobierzDaneNew(ctx, g.G3, g.Name, true);
+        // Only these columns change: the catalogue's values stay in the others
+        // (G6 marks the mandatory groups).
+        ExecSql(ctx.store, "UPDATE LstGrp SET NP = '0', NZ = '0', OnSRV = 1, G3 = ? WHERE Name = ?",
+                {g.G3, g.Name});
+      }
       ctx.log.Detail("Sprawdzone dane : " + g.Name);
     }
   } catch (const std::exception& e) {

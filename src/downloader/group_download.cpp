@@ -1,5 +1,6 @@
 #include "downloader/group_download.h"
 
+#include <optional>
 #include <stdexcept>
 
 #include "common/code_page.h"
@@ -15,6 +16,7 @@
 #include "log/timed_section.h"
 #include "net/answer_envelope.h"
 #include "platform/machine.h"
+#include "stores/sql_connection.h"
 #include "stores/store_operations.h"
 
 namespace vq {
@@ -165,12 +167,21 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
     ctx.NotifyFinished(group, true);
     const std::string plik = std::string(group) + std::string(fileKind);
     const LocalTime now = NowLocal();
-    // One commit for the pair: a kill between them no longer loses the row.
-    const bool together = ExecSql(ctx.store, "BEGIN");
+    // The pair stands or falls together: a kill between them never loses the row.
+    std::optional<SqlTransaction> pair;
+    try {
+      pair.emplace(ctx.store);
+    } catch (const SqlError&) {
+      // Without a transaction each statement still runs on its own.
+    }
     ExecSql(ctx.store, "DELETE FROM Pobrane WHERE Plik = ?", {plik});
     ExecSql(ctx.store, "INSERT INTO Pobrane (Plik, Data, Godz) VALUES (?, ?, ?)",
             {plik, IsoDateText(now), FormatLongTime(m.UserRegionalFormats().longTimeFormat, now)});
-    if (together && !ExecSql(ctx.store, "COMMIT")) ExecSql(ctx.store, "ROLLBACK");
+    try {
+      if (pair) pair->Commit();
+    } catch (const SqlError&) {
+      // Rolled back as a whole: the row stays as it was.
+    }
   } catch (const std::exception& e) {
     result = false;
     ctx.log.Failure(4425, std::string(group) + " bo " + e.what());

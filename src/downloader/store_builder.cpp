@@ -305,8 +305,9 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
     std::vector<EntryOutcome> outcomes(static_cast<std::size_t>(n));
     std::atomic<int> next{0};
     std::atomic<int> firstFailure{INT_MAX};
-    unsigned threads =
-        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = options.threads != 0
+                           ? options.threads
+                           : std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultBuildThreads);
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(n, 1)));
 
     FinishedBlocks finished(*map, recordSize, n);

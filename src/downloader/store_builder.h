@@ -30,9 +30,16 @@ struct StoreBuildLog {
   std::function<void(std::string_view)> failure;  // the message of the failure that ended the build
 };
 
+// A group's store is built by two threads at most unless asked otherwise: on
+// a group of a few dozen entries more threads gain little time, and each
+// costs its start, its own archive reader and page-fault contention on the
+// shared mapping.
+inline constexpr unsigned kDefaultBuildThreads = 2;
+
 struct StoreBuildOptions {
   std::string decimalSeparator = ".";
-  // Worker threads unpacking entries; 0 picks the number of cores.
+  // Worker threads unpacking entries; 0 picks kDefaultBuildThreads (fewer on
+  // fewer cores).
   unsigned threads = 0;
 };
 

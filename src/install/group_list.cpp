@@ -1,6 +1,7 @@
 // The group page: the region's groups in the list ("ListaInwestycji"), the
 // user's ticks, and committing the choice to the settings store.
 #include "common/text.h"
+#include "install/answering_wait.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"
 #include "platform/machine.h"
@@ -120,7 +121,8 @@ void Wizard::CommitGroupSelection() {
               {row.caption});
     }
   }
-  transaction.Commit();
+  // The commit's sync takes a disk's time: the window answers meanwhile.
+  RunAnswering(*this, [&transaction](UserInterface&) { transaction.Commit(); });
 }
 
 }  // namespace vq

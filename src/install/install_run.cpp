@@ -142,8 +142,12 @@ void Wizard::RunFirstHalfGuarded() {
     if (!PrepareInstallFolder(m.machine, m.installFolder, folders.backup, installer, form_.RepairMode,
                               breathe))
       return;
-    ExtractPortfolioStore(m.machine, folders.data, GetUserPath(m.machine, *this));
-    ExtractUpdaterService(m.machine, m.installFolder);
+    // The payloads are megabytes written and synced: the window answers meanwhile.
+    RunAnswering(*this, [&m, data = folders.data](UserInterface& ui) {
+      ExtractPortfolioStore(m.machine, data, GetUserPath(m.machine, ui));
+      ExtractUpdaterService(m.machine, m.installFolder);
+    });
+    if (ProgramClosing()) return;
     InitialValuesInput initial;
     initial.account = form_.account;
     initial.proxy = form_.proxy;
@@ -154,28 +158,7 @@ void Wizard::RunFirstHalfGuarded() {
     initial.repairMode = form_.RepairMode;
     WriteInitialValues(m.machine, initial);
     RejestrujRozszerzenie(m.machine, m.installFolder);
-
-    try {
-      // A store that cannot be opened is shown by OpenSettingsStore; later steps fail on their own.
-      RunAnswering(*this, [&m](UserInterface& ui) {
-        OpenSettingsStore(m.machine, ui, SettingsStorePath(GetAllUserPath(m.machine, ui)), m.store);
-      });
-      if (ProgramClosing()) return;
-      const ProgramFolders programFolders{m.installFolder, folders.data};
-      FetchFileList(ctx, m.store);
-      std::vector<std::string> plan;
-      SyncProgramFiles(ctx, m.store, programFolders, false, plan);
-      for (const auto& name : plan) AppendDownloadRow(name, name, ExpandLineBreaks("waiting..."));
-      if (!FetchGroupCatalogue(ctx, m.store, folders.data)) ShowCatalogueFailure();
-      m.board.PlaceAt(ctl::ListaInwestycji, 95, 71, 506, 147);
-      m.board.Show(ctl::ListaInwestycji, true);
-      m.board.PlaceAt(ctl::rgRegion, 95, 219);
-      m.board.Show(ctl::rgRegion, true);
-      m.board.PlaceAt(ctl::SuggestBtn, 445, 220);
-      m.board.Show(ctl::SuggestBtn, true);
-    } catch (const std::exception& e) {
-      AddLogLine(e.what());
-    }
+    if (!PrepareGroupPage(ctx, folders.data)) return;
     m.board.Show(ctl::Dalej2, false);
     m.board.ShowAtInstallPlace(ctl::Dalej3);
     m.Reach(InstallOutcome::Running);  // the group page waits for the user
@@ -184,6 +167,40 @@ void Wizard::RunFirstHalfGuarded() {
   } catch (const std::exception& e) {
     AddLogLine(e.what());  // the run stops here; only "Cancel" works
   }
+}
+
+// The settings store, the program files and the group catalogue, up to the
+// group list; false when "Cancel" ended the run meanwhile.
+bool Wizard::PrepareGroupPage(const ServiceContext& ctx, const std::string& dataFolder) {
+  auto& m = *impl_;
+  try {
+    // A store that cannot be opened is shown by OpenSettingsStore; later steps fail on their own.
+    RunAnswering(*this, [&m](UserInterface& ui) {
+      OpenSettingsStore(m.machine, ui, SettingsStorePath(GetAllUserPath(m.machine, ui)), m.store);
+    });
+    if (ProgramClosing()) return false;
+    const ProgramFolders programFolders{m.installFolder, dataFolder};
+    FetchFileList(ctx, m.store);
+    // The walk reads every installed file for its digest and may restore
+    // archives from the download folder; it sends no request.
+    std::vector<std::string> plan;
+    RunAnswering(*this, [&](UserInterface& ui) {
+      const ServiceContext helper{ctx.machine, ui, ctx.session, ctx.settings, ctx.repairMode};
+      SyncProgramFiles(helper, m.store, programFolders, false, plan);
+    });
+    if (ProgramClosing()) return false;
+    for (const auto& name : plan) AppendDownloadRow(name, name, ExpandLineBreaks("waiting..."));
+    if (!FetchGroupCatalogue(ctx, m.store, dataFolder)) ShowCatalogueFailure();
+    m.board.PlaceAt(ctl::ListaInwestycji, 95, 71, 506, 147);
+    m.board.Show(ctl::ListaInwestycji, true);
+    m.board.PlaceAt(ctl::rgRegion, 95, 219);
+    m.board.Show(ctl::rgRegion, true);
+    m.board.PlaceAt(ctl::SuggestBtn, 445, 220);
+    m.board.Show(ctl::SuggestBtn, true);
+  } catch (const std::exception& e) {
+    AddLogLine(e.what());
+  }
+  return true;
 }
 
 // The finish page at once, saying the installation failed; only "close" remains.

@@ -25,6 +25,7 @@
 namespace vq {
 
 class Machine;
+struct ServiceContext;
 
 // How start-up ended.
 enum class StartOutcome { Wizard, Ended };
@@ -115,6 +116,7 @@ class Wizard : public UserInterface {
 
  private:
   void RunFirstHalfGuarded();
+  bool PrepareGroupPage(const ServiceContext& ctx, const std::string& dataFolder);
   void ShowRegistrationFailure();
   void ShowCatalogueFailure();
   void PrepareMachine();

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "common/code_page.h"
-#include "common/user_interface.h"
 #include "platform/host_file.h"
 
 namespace vq {
@@ -13,8 +12,8 @@ namespace {
 std::atomic<std::uint16_t> gSectionDepth{0};
 }
 
-RunLog::RunLog(RunLogOptions options, UserInterface* ui, std::function<LocalTime()> clock)
-    : options_(std::move(options)), ui_(ui), clock_(std::move(clock)) {}
+RunLog::RunLog(RunLogOptions options, std::function<LocalTime()> clock)
+    : options_(std::move(options)), clock_(std::move(clock)) {}
 
 void RunLog::WriteLogLine(std::string_view message) {
   std::uint16_t depth = gSectionDepth.load();
@@ -23,12 +22,7 @@ void RunLog::WriteLogLine(std::string_view message) {
   currentLine.append(message);
   if (message.find("<P>") != std::string_view::npos) ++depth;
   gSectionDepth.store(depth);
-
-  if (ui_ != nullptr) {
-    ui_->RunInUiThread([&] { AppendLogFile(currentLine); });
-  } else {
-    AppendLogFile(currentLine);
-  }
+  AppendLogFile(currentLine);
 }
 
 void RunLog::Section(std::string_view message) {

@@ -1,7 +1,9 @@
 #pragma once
 // The downloader's run log file: dated, indented lines, one file per run.
-// Each line is opened, appended, flushed and closed on its own, and the write
-// is handed to the user-interface thread, which serialises it with other UI work.
+// Each line is opened, appended, flushed and closed on its own by the thread
+// that writes it: only the downloader writes the file, so no other thread
+// needs to take part, and a line is in the file when WriteLogLine returns.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,8 +13,6 @@
 #include "common/local_time.h"
 
 namespace vq {
-
-class UserInterface;
 
 struct RunLogOptions {
   std::filesystem::path hostFile;  // data folder + run log file name, mapped to the host
@@ -24,10 +24,13 @@ struct RunLogOptions {
 
 class RunLog {
  public:
-  // `ui` receives the file writes through RunInUiThread; null writes here.
-  RunLog(RunLogOptions options, UserInterface* ui, std::function<LocalTime()> clock = NowLocal);
+  explicit RunLog(RunLogOptions options, std::function<LocalTime()> clock = NowLocal);
+  // The run log once took the UI port here; a null left over from then would
+  // become an empty clock.
+  RunLog(RunLogOptions options, std::nullptr_t) = delete;
 
-  // Composes and writes one line whatever the switches say.
+  // Composes and writes one line whatever the switches say; returns once the
+  // line is in the file (or lost, as a log never fails its caller).
   void WriteLogLine(std::string_view message);
 
   void Section(std::string_view message);  // when DetailedLog or SectionLog
@@ -48,7 +51,6 @@ class RunLog {
   void AppendLogFile(const std::string& currentLine);
 
   RunLogOptions options_;
-  UserInterface* ui_;
   std::function<LocalTime()> clock_;
 };
 

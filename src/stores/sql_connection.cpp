@@ -184,21 +184,32 @@ std::string SqlStatement::ColumnBlob(int column) const {
   return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
-SqlTransaction::SqlTransaction(SqlConnection& connection, bool immediate) : connection_(connection) {
-  connection_.Execute(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+SqlTransaction::SqlTransaction(SqlConnection& connection, bool immediate)
+    : connection_(connection),
+      nested_(connection.Handle() != nullptr && sqlite3_get_autocommit(connection.Handle()) == 0) {
+  if (nested_) {
+    connection_.Execute("SAVEPOINT vq_step");
+  } else {
+    connection_.Execute(immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  }
 }
 
 SqlTransaction::~SqlTransaction() {
   if (!active_) return;
   try {
-    connection_.Execute("ROLLBACK");
+    if (nested_) {
+      connection_.Execute("ROLLBACK TO vq_step");
+      connection_.Execute("RELEASE vq_step");
+    } else {
+      connection_.Execute("ROLLBACK");
+    }
   } catch (...) {
     // The engine may already have rolled back (after a failed COMMIT, say).
   }
 }
 
 void SqlTransaction::Commit() {
-  connection_.Execute("COMMIT");
+  connection_.Execute(nested_ ? "RELEASE vq_step" : "COMMIT");
   active_ = false;
 }
 

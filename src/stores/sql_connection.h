@@ -108,7 +108,10 @@ class SqlStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// BEGIN on construction, ROLLBACK on destruction unless committed.
+// BEGIN on construction, ROLLBACK on destruction unless committed. Inside a
+// transaction already open on the connection it is a savepoint of it: Commit
+// keeps its statements for the outer commit, and the rollback undoes only
+// its own.
 class SqlTransaction {
  public:
   explicit SqlTransaction(SqlConnection& connection, bool immediate = false);
@@ -120,6 +123,7 @@ class SqlTransaction {
 
  private:
   SqlConnection& connection_;
+  bool nested_ = false;
   bool active_ = true;
 };
 

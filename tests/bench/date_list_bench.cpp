@@ -44,7 +44,7 @@ struct Fixture {
   Fixture() : machine(folder / "machine"), session("127.0.0.1:1", vq::ProxySettings{}, cookies) {
     vq::RunLogOptions options;
     options.hostFile = dir / "run.xml";
-    log = std::make_unique<vq::RunLog>(options, nullptr);
+    log = std::make_unique<vq::RunLog>(options);
     ctx = std::make_unique<vq::DownloaderContext>(machine, nullptr, *log, store, session,
                                                   vq::DownloaderSettings{}, ",");
   }

@@ -68,7 +68,7 @@ void BM_ReplaceGroupIndexRows(benchmark::State& state) {
   Fixture fx;
   vq::RunLogOptions options;
   options.hostFile = fx.dir / "run.xml";
-  vq::RunLog log(options, nullptr);
+  vq::RunLog log(options);
   std::vector<std::string> summary;
   for (auto _ : state) {
     state.PauseTiming();

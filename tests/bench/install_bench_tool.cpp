@@ -7,30 +7,25 @@
 //     Indeks with one prepared statement, one transaction per group; prints
 //     "inflate_cpu insert_cpu archives inflated_bytes rows".
 //   install_bench_tool logfloor RUN_LOG
-//     what the run log's lines cost at least: every message of that run log
-//     written again by a worker thread through the run log, each line handed
-//     synchronously to this (the UI) thread, which opens, appends, flushes and
-//     closes the file, back to back; prints "cpu lines".
+//     the run log's floor: every message of that run log written again
+//     through the run log by one thread, which opens, appends, flushes and
+//     closes the file for each line, back to back; prints "cpu lines".
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/text.h"
-#include "downloader/hand_off_queue.h"
 #include "downloader/index_rows.h"
 #include "log/run_log.h"
 #include "recording_ui.h"
@@ -171,22 +166,6 @@ int Baseline(const std::string& dataDir, const std::vector<std::string>& groups)
   return 0;
 }
 
-// The hand-offs go through the queue the command-line installer uses.
-class HandOffUi : public vq::test::RecordingUserInterface {
- public:
-  void RunInUiThread(const std::function<void()>& work) override {
-    queue_.Run(work, [] { return false; });
-  }
-  void Serve(const std::atomic<bool>& done) {
-    while (!done.load()) {
-      if (queue_.Drain() == 0) queue_.WaitForWork(std::chrono::milliseconds(50));
-    }
-  }
-
- private:
-  vq::HandOffQueue queue_;
-};
-
 // A line of the run log: date, blank, time, blank, tabs, message (time texts may hold blanks).
 std::string MessageOf(const std::string& line) {
   const std::size_t tab = line.find('\t');
@@ -213,16 +192,9 @@ int LogFloor(const std::string& runLog) {
   options.hostFile = file;
   options.codePage = 65001;  // the messages are written back as they were read
   options.detailedLog = true;
-  HandOffUi ui;
-  vq::RunLog log(options, &ui);
-  std::atomic<bool> done{false};
+  vq::RunLog log(options);
   const double start = ProcessCpu();
-  std::thread worker([&] {
-    for (const std::string& m : messages) log.WriteLogLine(m);
-    ui.RunInUiThread([&] { done.store(true); });
-  });
-  ui.Serve(done);
-  worker.join();
+  for (const std::string& m : messages) log.WriteLogLine(m);
   const double cpu = ProcessCpu() - start;
   std::printf("%.3f %zu\n", cpu, messages.size());
   return 0;

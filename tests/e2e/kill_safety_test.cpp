@@ -1,6 +1,6 @@
-// An unattended installation killed (SIGKILL) during the catalogue merge and
-// during registry writes leaves the registry and the settings store sound,
-// and the installation run again completes.
+// An unattended installation killed (SIGKILL) during the catalogue merge,
+// during registry writes and during a group's download leaves the registry
+// and the settings store sound, and the installation run again completes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,6 +47,31 @@ std::string IntegrityCheck(const std::filesystem::path& file) {
   std::string out;
   while (check.Step()) out += check.ColumnText(0) + "\n";
   return out;
+}
+
+// The run log's text as far as it is written (one file per run).
+std::string RunLogText(const std::filesystem::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().filename().string().rfind("Install_", 0) != 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  return {};
+}
+
+// The message of the last complete run-log line holding `text`, or "".
+std::string LastLogMessageWith(const std::string& runLog, const std::string& text) {
+  std::istringstream in(runLog);
+  std::string line, found;
+  while (std::getline(in, line)) {
+    if (line.empty() || line.back() != '\r' || line.find(text) == std::string::npos) continue;
+    line.pop_back();
+    found = line.substr(line.find_first_not_of('\t', line.find('\t')));
+  }
+  return found;
 }
 
 bool StraceAvailable() { return std::system("strace -V >/dev/null 2>&1") == 0; }
@@ -131,6 +156,44 @@ TEST_F(KillSafety, KilledDuringTheCatalogueMerge) {
         << "the kill did not land in the merge: " << last;
     ExpectSoundAndRerunCompletes();
   }
+}
+
+// The kill lands while a group's data archive is on its way, after the
+// group's index rows were written: none of the group's rows may stay, since
+// its data store was never built.
+TEST_F(KillSafety, KilledDuringAGroupsDownload) {
+  service_->SetFaults("data delay 1 5000\n");
+  started_ = Spawn(Cli());
+  std::string output;
+  ASSERT_TRUE(ReadLines(started_.out, output, "log: Thread Start")) << output;
+  const auto logFolder = Machine().HostPath("C:\\ProgramData\\vantiqo\\Log");
+  const std::string downloading = "<P>Pobierz Wszystkie Dane NEW : full";
+  ASSERT_TRUE(Eventually([&] { return RunLogText(logFolder).find(downloading) != std::string::npos; },
+                         std::chrono::seconds(60)))
+      << RunLogText(logFolder);
+  ::kill(started_.pid, SIGKILL);
+  ReadLines(started_.out, output);
+  ASSERT_EQ(Reap(started_).endSignal, SIGKILL);
+
+  const std::string runLog = RunLogText(logFolder);
+  ASSERT_EQ(runLog.substr(runLog.rfind('\t') + 1), downloading + "\r\n")
+      << "the kill did not land in the download";
+  ASSERT_NE(LastLogMessageWith(runLog, "PobierzIdxFull - Dopisa"), "") << "no index rows were written";
+  const std::string checked = "* * * * * * * * Sprawdzam * * * * * * * * ";
+  const std::string group = LastLogMessageWith(runLog, checked).substr(checked.size());
+  ASSERT_FALSE(group.empty());
+  {
+    SqlConnection store = OpenExisting(Machine().HostPath(kSettingsStore));
+    for (const char* query : {"SELECT count(*) FROM Indeks WHERE GRP = ?",
+                              "SELECT count(*) FROM Pobrane WHERE Plik = ? || 'full'",
+                              "SELECT count(*) FROM LstGrp WHERE Name = ? AND NP = '0'"}) {
+      SqlStatement count(store, query);
+      count.BindText(1, group);
+      ASSERT_TRUE(count.Step());
+      EXPECT_EQ(count.ColumnInt(0), 0) << query << " for " << group;
+    }
+  }
+  ExpectSoundAndRerunCompletes();
 }
 
 // The kill lands on the n-th write to the registry's log file, in the middle

@@ -41,7 +41,7 @@ struct World {
   CookieStore cookies;
   ServiceSession session{"127.0.0.1:9", ProxySettings{}, cookies};
   SqlConnection store;
-  RunLog log{DetailedLogToNowhere(), nullptr};
+  RunLog log{DetailedLogToNowhere()};
   std::unique_ptr<DownloaderContext> ctx;
 
   World() {

@@ -34,7 +34,7 @@ class DownloaderFixture : public ::testing::Test {
     options.hostFile = machine_.HostPath(kDataFolder + std::string("Log\\Install.xml"));
     options.codePage = 65001;
     options.detailedLog = true;
-    log_ = std::make_unique<RunLog>(options, &ui_);
+    log_ = std::make_unique<RunLog>(options);
     DownloaderSettings settings;
     settings.DataFolder = kDataFolder;
     ctx_ = std::make_unique<DownloaderContext>(machine_, &ui_, *log_, store_, session_, settings, ",");

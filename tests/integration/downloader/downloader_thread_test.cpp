@@ -201,3 +201,38 @@ TEST_F(DownloaderThread, ClosingProgramEndsRequestsAndHandOffsAtOnce) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+// "Cancel" while a group downloads: hand-offs not yet started are dropped, as
+// the views drop them, but every run-log line up to the thread's end is in
+// the file, for support to read.
+TEST_F(DownloaderThread, CancelDuringTheDownloadKeepsEveryRunLogLine) {
+  struct CancellingUi : test::RecordingUserInterface {
+    void RunInUiThread(const std::function<void()>& work) override {
+      if (!ProgramClosing()) work();
+    }
+    void MarkRowStarted(std::string_view name, std::string_view status) override {
+      RecordingUserInterface::MarkRowStarted(name, status);
+      SetProgramClosing(true);
+    }
+  } ui;
+  AddGroup("Akcje", 1);
+  TPobieracz t(machine_, &ui, cookies_, appSettings_);
+  t.properties.DataFolder = kDataFolder;
+  t.SetLogFileName("\\Log\\Install_2020-01-02_10:11:12.xml");
+  t.Start();
+  t.Wait();
+  ASSERT_EQ(ui.Calls(), std::vector<std::string>{"started:Akcje:Downloading"});
+  const auto lines = RunLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(Has(lines, "EXCEPT Line 4425: Akcje bo Nie pobrałem danych"));
+  EXPECT_TRUE(Has(lines, "Sprawdzone dane : Akcje"));
+  EXPECT_TRUE(Has(lines, "Timer: 3600000"));
+  EXPECT_EQ(lines.back().first, 1);
+  EXPECT_EQ(lines.back().second.rfind("</P>Thread ", 0), 0u) << lines.back().second;
+}
+
+}  // namespace
+}  // namespace vq

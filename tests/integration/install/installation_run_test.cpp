@@ -271,7 +271,25 @@ INSTANTIATE_TEST_SUITE_P(
             [](SandboxMachine& m, const Wizard& w) {
               return !w.Form().groups.empty() || w.Control("Dalej3").visible ||
                      m.FileExists(std::string(kInstall) + "UpdGUI.exe");
-            }}),
+            }},
+        HeldStep{"WritingThePayloads", "GetAttributes", "portfele.db",
+                 [](SandboxMachine& m, const Wizard&) {
+                   return m.FileExists(std::string(kData) + "Settings\\portfele.db") &&
+                          m.FileExists(std::string(kInstall) + "vqSVC.exe");
+                 },
+                 [](SandboxMachine& m, const Wizard&) {
+                   return m.ReadString(RegRoot::CurrentUser, kRunKey, "AktZelvaro").has_value();
+                 }},
+        HeldStep{"CheckingTheProgramFiles", "FileExists", "waluty.txt",
+                 [](SandboxMachine& m, const Wizard&) {
+                   SqlConnection store =
+                       SqlConnection::Open(m.HostPath(std::string(kData) + "Settings\\settings.db"));
+                   SqlStatement files(store, "SELECT count(*) FROM FileVer WHERE Nazwa = 'waluty.txt'");
+                   return files.Step() && files.ColumnInt(0) == 1;
+                 },
+                 [](SandboxMachine&, const Wizard& w) {
+                   return !w.Form().groups.empty() || w.Control("Dalej3").visible;
+                 }}),
     [](const ::testing::TestParamInfo<HeldStep>& info) { return std::string(info.param.name); });
 
 // A view that presses the finish page's "close" whenever `when` holds.

@@ -58,7 +58,7 @@ class IndexRows : public ::testing::Test {
     options.hostFile = dir_ / "run.xml";
     options.codePage = 65001;
     options.detailedLog = true;
-    log_ = std::make_unique<RunLog>(options, nullptr);
+    log_ = std::make_unique<RunLog>(options);
   }
   ~IndexRows() override { store_.Close(); }
 

@@ -22,7 +22,7 @@ class DigestCheck : public ::testing::Test {
     options.hostFile = file_;
     options.codePage = 65001;
     options.detailedLog = true;
-    log_ = std::make_unique<RunLog>(options, nullptr);
+    log_ = std::make_unique<RunLog>(options);
   }
   std::string LogText() {
     std::ifstream in(file_, std::ios::binary);

@@ -5,7 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "recording_ui.h"
 #include "temp_folder.h"
 
 namespace vq {
@@ -19,13 +18,13 @@ class RunLogFile : public ::testing::Test {
   }
   void TearDown() override { RunLog::ResetSectionDepthForTesting(); }
 
-  RunLog Make(bool detailed, bool section, test::RecordingUserInterface* ui = nullptr) {
+  RunLog Make(bool detailed, bool section) {
     RunLogOptions o;
     o.hostFile = dir_ / "Install.xml";
     o.detailedLog = detailed;
     o.sectionLog = section;
     o.longTimeFormat = "HH:mm:ss";
-    return RunLog(o, ui, [] { return LocalTime{2019, 12, 31, 10, 11, 12}; });
+    return RunLog(o, [] { return LocalTime{2019, 12, 31, 10, 11, 12}; });
   }
 
   std::string Content() const {
@@ -40,8 +39,7 @@ class RunLogFile : public ::testing::Test {
 };
 
 TEST_F(RunLogFile, SectionsIndentTheLinesBetweenThem) {
-  test::RecordingUserInterface ui;
-  RunLog log = Make(true, true, &ui);
+  RunLog log = Make(true, true);
   log.Section("<P>Thread 172032");
   log.Section("<P>Wczytaj_Grupy");
   log.Section("</P>Wczytaj_Grupy 15ms");
@@ -93,25 +91,23 @@ TEST_F(RunLogFile, PolishTextIsWrittenInTheAnsiCodePage) {
             "em danych\r\n");
 }
 
-TEST_F(RunLogFile, WritesAreHandedToTheUiThread) {
-  struct CountingUi : test::RecordingUserInterface {
-    int handOffs = 0;
-    void RunInUiThread(const std::function<void()>& work) override {
-      ++handOffs;
-      work();
-    }
-  } ui;
-  RunLog log = Make(true, true, &ui);
+// Each line is in the file when its call returns, and no handle outlives its
+// line: a file removed between two lines is created again by the second.
+TEST_F(RunLogFile, EachLineIsWrittenAndClosedBeforeTheCallReturns) {
+  RunLog log = Make(true, true);
   log.WriteLogLine("a");
+  EXPECT_EQ(Content(), "2019-12-31 10:11:12 \ta\r\n");
   log.WriteLogLine("b");
-  EXPECT_EQ(ui.handOffs, 2);
   EXPECT_EQ(Content(), "2019-12-31 10:11:12 \ta\r\n2019-12-31 10:11:12 \tb\r\n");
+  std::filesystem::remove(dir_ / "Install.xml");
+  log.WriteLogLine("c");
+  EXPECT_EQ(Content(), "2019-12-31 10:11:12 \tc\r\n");
 }
 
 TEST_F(RunLogFile, MissingFolderLosesLinesSilently) {
   RunLogOptions o;
   o.hostFile = dir_ / "no" / "such" / "Install.xml";
-  RunLog log(o, nullptr);
+  RunLog log(o);
   log.WriteLogLine("lost");
   EXPECT_FALSE(std::filesystem::exists(o.hostFile));
 }

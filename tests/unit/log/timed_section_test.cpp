@@ -20,7 +20,7 @@ class TimedSectionLog : public ::testing::Test {
     RunLogOptions o;
     o.hostFile = dir_ / "Install.xml";
     o.sectionLog = sections;
-    return RunLog(o, nullptr, [] { return LocalTime{2019, 12, 31, 10, 11, 12}; });
+    return RunLog(o, [] { return LocalTime{2019, 12, 31, 10, 11, 12}; });
   }
   std::vector<std::string> Messages() const { return test::RunLogMessages(dir_ / "Install.xml"); }
 

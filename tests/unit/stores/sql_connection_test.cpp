@@ -163,6 +163,46 @@ TEST(SqlTransaction, RollsBackUnlessCommitted) {
   EXPECT_EQ(read.ColumnText(0), "2");
 }
 
+// Inside an open transaction a step's transaction is a savepoint: its commit
+// leaves the rows to the outer commit, its rollback undoes only its own rows,
+// and nothing reaches the file before the outer commit.
+TEST(SqlTransaction, InsideAnOpenTransactionItNests) {
+  struct Case {
+    bool innerCommits, outerCommits;
+    const char* inFileAfter;
+  } cases[] = {
+      {true, true, "1,2,3"},
+      {false, true, "1,3"},
+      {true, false, ""},
+      {false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "inner " << c.innerCommits << ", outer " << c.outerCommits);
+    test::TempFolder dir;
+    SqlConnection db = SqlConnection::Open(dir / "a.db");
+    db.Execute("CREATE TABLE t (v)");
+    SqlConnection reader = SqlConnection::Open(dir / "a.db");
+    const auto inFile = [&reader] {
+      SqlStatement read(reader, "SELECT ifnull(group_concat(v), '') FROM t");
+      return read.Step() ? read.ColumnText(0) : std::string("?");
+    };
+    {
+      SqlTransaction outer(db);
+      db.Execute("INSERT INTO t VALUES (1)");
+      {
+        SqlTransaction inner(db);
+        db.Execute("INSERT INTO t VALUES (2)");
+        if (c.innerCommits) inner.Commit();
+      }
+      EXPECT_EQ(sqlite3_get_autocommit(db.Handle()), 0) << "the outer transaction is still open";
+      db.Execute("INSERT INTO t VALUES (3)");
+      EXPECT_EQ(inFile(), "");
+      if (c.outerCommits) outer.Commit();
+    }
+    EXPECT_EQ(inFile(), c.inFileAfter);
+  }
+}
+
 TEST(SqlConnection, MovedConnectionKeepsWorking) {
   test::TempFolder dir;
   SqlConnection first = SqlConnection::Open(dir / "a.db");
