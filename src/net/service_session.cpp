@@ -18,7 +18,9 @@ namespace vq {
 
 namespace {
 
-constexpr long kPumpIntervalMs = 50;
+// A window waiting on a request repaints and answers at least this often; at
+// 50 ms a registration's wait was a stall the user could feel.
+constexpr long kPumpIntervalMs = 10;
 constexpr long kConnectTimeoutMs = 10000;
 constexpr const char* kUserAgent = "Vantiqo_Install/1.0";
 // An announced length beyond this is not trusted for a reservation.
