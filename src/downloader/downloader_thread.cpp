@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "common/case_fold.h"
+#include "common/path_names.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "downloader/group_download.h"
@@ -169,10 +170,12 @@ void TPobieracz::Execute() {
       }
     } catch (...) {
       recheckInterval_ = ctx.RecheckInterval;
+      failedGroups_ = ctx.FailedGroups;
       log.Detail("Timer: " + std::to_string(recheckInterval_));
       throw;
     }
     recheckInterval_ = ctx.RecheckInterval;
+    failedGroups_ = ctx.FailedGroups;
     log.Detail("Timer: " + std::to_string(recheckInterval_));
     store.Close();
     section.Close("</P>Thread ");
@@ -195,18 +198,27 @@ void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
 
 void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
   TimedSection section(ctx.log, "<P>PobierzLstInw");
+  std::vector<GroupRecord> groups;
+  std::size_t visited = 0;
   try {
-    std::vector<GroupRecord> groups;
     const GroupRowsQuery chosen{
         "Select * From LstGrp Where (WL=1) order by Name", {"Name", "G3"}, ColumnMatch::IgnoreCase};
     ForEachGroupRow(ctx.store, chosen, [&](const std::vector<std::string>& v) {
       groups.push_back({v[0], v[1]});
     });
     ctx.log.Detail("Count of IndeksOfLst: " + std::to_string(static_cast<long>(groups.size()) - 1));
-    for (const GroupRecord& g : groups) {
+    for (; visited < groups.size(); ++visited) {
+      const GroupRecord& g = groups[visited];
       ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);
-      const std::string folder = ctx.settings.DataFolder + "Data\\" + g.Name;
-      if (!ctx.machine.FolderExists(folder)) ctx.machine.CreateFolder(folder);
+      const auto folder = GroupFolderPath(ctx.settings.DataFolder, g.Name);
+      if (!folder) {
+        // Mandatory or chosen, a name that cannot be a folder is never downloaded.
+        ctx.log.WriteLogLine("Pomijam grupę o niedozwolonej nazwie : " + g.Name);
+        ctx.NotifyFinished(g.Name, false);
+        ctx.FailedGroups.push_back(g.Name);
+        continue;
+      }
+      if (!ctx.machine.FolderExists(*folder)) ctx.machine.CreateFolder(*folder);
       PobierzDaneNew(ctx, g.G3, g.Name, true);
       // Only these columns change: the catalogue's values stay in the others
       // (G6 marks the mandatory groups).
@@ -216,6 +228,8 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
     }
   } catch (const std::exception& e) {
     ctx.log.Failure(2293, e.what());
+    // The group being checked and those after it never got their data.
+    for (; visited < groups.size(); ++visited) ctx.FailedGroups.push_back(groups[visited].Name);
   }
   section.Close("</P>PobierzLstInw ");
 }
