@@ -14,6 +14,7 @@
 #include "net/service_session.h"
 #include "platform/host_file.h"
 #include "platform/machine.h"
+#include "platform/path_inside.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
 #include "stores/store_operations.h"
@@ -211,9 +212,15 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
       const GroupRecord& g = groups[visited];
       ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);
       const auto folder = GroupFolderPath(ctx.settings.DataFolder, g.Name);
+      // Mandatory or chosen, a group whose folder would not be its own is never downloaded.
+      const char* refusal = nullptr;
       if (!folder) {
-        // Mandatory or chosen, a name that cannot be a folder is never downloaded.
-        ctx.log.WriteLogLine("Pomijam grupę o niedozwolonej nazwie : " + g.Name);
+        refusal = "Pomijam grupę o niedozwolonej nazwie : ";
+      } else if (!ResolvesInside(ctx.machine, ctx.settings.DataFolder + "Data\\", *folder)) {
+        refusal = "Pomijam grupę, której katalog prowadzi poza katalog Data : ";
+      }
+      if (refusal != nullptr) {
+        ctx.log.WriteLogLine(refusal + g.Name);
         ctx.NotifyFinished(g.Name, false);
         ctx.FailedGroups.push_back(g.Name);
         continue;

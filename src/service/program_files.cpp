@@ -9,6 +9,7 @@
 #include "net/answer_envelope.h"
 #include "net/service_session.h"
 #include "platform/machine.h"
+#include "platform/path_inside.h"
 #include "service/registration.h"
 #include "stores/sql_connection.h"
 #include "stores/step_transaction.h"
@@ -67,6 +68,10 @@ bool RowNamesHold(const FileVerRow& row) {
 void LogRefusedRow(UserInterface& ui, const FileVerRow& row) {
   ui.AddLogLine("Pomijam wiersz listy plików o niedozwolonej nazwie : " + row.nazwa + ";" + row.md + ";" +
                 row.zip + ";" + row.wersja + ";");
+}
+
+void LogEscapingPath(UserInterface& ui, const FileVerRow& row) {
+  ui.AddLogLine("Pomijam plik, którego ścieżka prowadzi poza jego katalog : " + row.nazwa);
 }
 
 void LogDigestMismatch(UserInterface& ui, const FileVerRow& row) {
@@ -144,7 +149,7 @@ bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders,
   if (!ctx.machine.FileExists(keptWinPath)) return false;
   if (!SameDigest(FileDigest(ctx, keptWinPath), expectedMd5)) return false;
   const std::string workingCopy = folders.dataFolder + zipName;
-  if (!IsInsideFolder(folders.dataFolder, workingCopy)) return false;
+  if (!ResolvesInside(ctx.machine, folders.dataFolder, workingCopy)) return false;
   CopyFileBlocks(ctx.machine, SourceFile::Windows(keptWinPath), workingCopy);
   if (!ExtractWorkingCopy(ctx, workingCopy, targetFolder))
     throw std::runtime_error("cannot unpack " + zipName);
@@ -160,7 +165,7 @@ bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const 
       {"FILE", zipName.find('.') == std::string::npos ? std::string() : zipName.substr(0, zipName.find('.'))},
       {"c", "c"}};
   const std::string workingCopy = folders.dataFolder + zipName;
-  if (!IsInsideFolder(folders.dataFolder, workingCopy)) {
+  if (!ResolvesInside(ctx.machine, folders.dataFolder, workingCopy)) {
     if (!ctx.repairMode) ctx.ui.MarkRowFinished(zipName, false);
     return false;
   }
@@ -211,9 +216,14 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
       const std::string kept = folders.DownloadFolder() + row.wersja;
       // A "1" archive carries no digest of its own, so it never comes from the download folder.
       const bool cacheable = row.wersja != "1";
-      if (!RowNamesHold(row) || !IsInsideFolder(target, filePath) ||
-          (cacheable && !IsInsideFolder(folders.DownloadFolder(), kept))) {
+      if (!RowNamesHold(row)) {
         LogRefusedRow(ctx.ui, row);
+        continue;
+      }
+      if (!ResolvesInside(ctx.machine, target, filePath) ||
+          !ResolvesInside(ctx.machine, folders.dataFolder, folders.dataFolder + row.zip) ||
+          (cacheable && !ResolvesInside(ctx.machine, folders.DownloadFolder(), kept))) {
+        LogEscapingPath(ctx.ui, row);
         continue;
       }
       if (ctx.machine.FileExists(filePath)) {
@@ -259,9 +269,10 @@ std::vector<std::string> UnsettledProgramFiles(const ServiceContext& ctx, SqlCon
   try {
     for (const auto& row : ReadFileVer(store)) {
       if (row.md == "0") continue;
-      const std::string filePath = TargetFolderFor(folders, row.nazwa) + row.nazwa;
-      if (!RowNamesHold(row) || !ctx.machine.FileExists(filePath) ||
-          !SameDigest(FileDigest(ctx, filePath), row.md))
+      const std::string target = TargetFolderFor(folders, row.nazwa);
+      const std::string filePath = target + row.nazwa;
+      if (!RowNamesHold(row) || !ResolvesInside(ctx.machine, target, filePath) ||
+          !ctx.machine.FileExists(filePath) || !SameDigest(FileDigest(ctx, filePath), row.md))
         unsettled.push_back(row.nazwa);
     }
   } catch (const std::exception& e) {

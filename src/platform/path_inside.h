@@ -1,0 +1,16 @@
+#pragma once
+// The check every path built from a service name passes before it is used:
+// it must lie below the folder it was built for, both as written and as the
+// machine resolves it (a link planted on the way may lead elsewhere).
+#include <string_view>
+
+namespace vq {
+
+class Machine;
+
+// True when `path` is below `folder` (ending with "\") as text
+// (IsInsideFolder) and its host path, links followed, is below the folder's.
+// False for any path the machine refuses.
+bool ResolvesInside(const Machine& machine, std::string_view folder, std::string_view path);
+
+}  // namespace vq
