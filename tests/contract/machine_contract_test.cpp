@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,30 @@
 namespace vq::test {
 namespace {
 
+// Links planted where an installation writes: the installation folder's and
+// the data folder's own entries and the files a run writes.
+struct PlantedLink {
+  const char* name;
+  const char* at;  // the link, below the case's folder
+  LinkTo to;
+  const char* path;  // what the operation is given, below the case's folder
+};
+
+const PlantedLink kPlantedLinks[] = {
+    {"a folder of the installation", "Szablony", LinkTo::OutsideFolder, "Szablony"},
+    {"a file in a linked folder", "Szablony", LinkTo::OutsideFolder, "Szablony\\raport.htm"},
+    {"a new file in a linked group folder", "Data\\Akcje", LinkTo::OutsideFolder, "Data\\Akcje\\data.db"},
+    {"a program file", "vantiqo.exe", LinkTo::OutsideFile, "vantiqo.exe"},
+    {"a file of the data folder", "Data\\waluty.txt", LinkTo::OutsideFile, "Data\\waluty.txt"},
+    {"a download's working copy, dangling", "Licencja.zip", LinkTo::MissingOutsideFile, "Licencja.zip"},
+};
+
+struct LinkCase {
+  std::string folder;  // with its trailing "\"
+  std::string path;
+  bool linkIsLast;
+};
+
 template <typename Subject>
 class MachineContract : public ::testing::Test {
  protected:
@@ -33,6 +59,19 @@ class MachineContract : public ::testing::Test {
     for (const auto& e : entries) names.push_back(e.name);
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // A folder of its own for one link case, with the link planted in it.
+  LinkCase PlantCase(const PlantedLink& link, const std::string& name) {
+    LinkCase c{dir + name + "\\", {}, std::string(link.at) == link.path};
+    EXPECT_TRUE(m.CreateFolder(c.folder));
+    const std::string at = link.at;
+    if (const auto cut = at.find('\\'); cut != std::string::npos) {
+      EXPECT_TRUE(m.CreateFolder(c.folder + at.substr(0, cut)));
+    }
+    EXPECT_TRUE(subject_.PlantLink(c.folder + at, link.to, name)) << at;
+    c.path = c.folder + link.path;
+    return c;
   }
 };
 
@@ -173,6 +212,88 @@ TYPED_TEST(MachineContract, CurrentDirectoryResolvesRelativePaths) {
   this->subject_.WriteBytes(this->dir + "here.txt", "x");
   EXPECT_TRUE(m.FileExists("here.txt"));
   EXPECT_FALSE(m.ChangeDirectory(this->dir + "Missing"));
+}
+
+// ---- links ----
+// On every machine nothing outside is written, replaced or deleted through a
+// planted link.
+
+using LinkOperation = std::function<bool(Machine&, const std::string& path, const std::string& source)>;
+
+TYPED_TEST(MachineContract, NothingIsWrittenThroughALinkOut) {
+  const std::pair<const char*, LinkOperation> writes[] = {
+      {"a library writes to the host path",
+       [](Machine& m, const std::string& p, const std::string&) {
+         try {
+           std::ofstream out(m.HostPath(p), std::ios::binary);
+           out << "written";
+           return static_cast<bool>(out.flush());
+         } catch (const MachineError&) {
+           return false;
+         }
+       }},
+      {"copy onto",
+       [](Machine& m, const std::string& p, const std::string& src) { return m.CopyFileTo(src, p, false); }},
+      {"create a folder",
+       [](Machine& m, const std::string& p, const std::string&) { return m.CreateFolder(p); }},
+      {"set attributes", [](Machine& m, const std::string& p,
+                            const std::string&) { return m.SetAttributes(p, kAttrReadOnly); }},
+      {"save a shell link", [](Machine& m, const std::string& p,
+                               const std::string& src) { return m.CreateShellLink(p, src, "C:\\"); }},
+  };
+  const std::string source = this->dir + "source.txt";
+  this->subject_.WriteBytes(source, "inside");
+  int n = 0;
+  for (const auto& link : kPlantedLinks) {
+    for (const auto& [what, write] : writes) {
+      SCOPED_TRACE(std::string(link.name) + ": " + what);
+      const LinkCase c = this->PlantCase(link, "w" + std::to_string(n++));
+      const auto before = this->subject_.OutsideState();
+      EXPECT_FALSE(write(this->m, c.path, source));
+      EXPECT_EQ(this->subject_.OutsideState(), before);
+    }
+  }
+}
+
+TYPED_TEST(MachineContract, DeletesNeverReachWhatALinkLeadsTo) {
+  const bool itself = this->subject_.RemovesLinksThemselves();
+  const std::pair<const char*, LinkOperation> deletes[] = {
+      {"remove a file", [](Machine& m, const std::string& p, const std::string&) { return m.RemoveFile(p); }},
+      {"remove a folder",
+       [](Machine& m, const std::string& p, const std::string&) { return m.RemoveFolder(p); }},
+      {"delete a tree", [](Machine& m, const std::string& p, const std::string&) { return m.DeleteTree(p); }},
+  };
+  int n = 0;
+  for (const auto& link : kPlantedLinks) {
+    for (const auto& [what, remove] : deletes) {
+      SCOPED_TRACE(std::string(link.name) + ": " + what);
+      const LinkCase c = this->PlantCase(link, "d" + std::to_string(n++));
+      const auto before = this->subject_.OutsideState();
+      // A link is never a folder, so RemoveFolder never takes one.
+      const bool removable = c.linkIsLast && itself && std::string(what) != "remove a folder";
+      EXPECT_EQ(remove(this->m, c.path, ""), removable);
+      EXPECT_EQ(this->subject_.OutsideState(), before);
+    }
+    // The folder holding the link, as an uninstallation removes it.
+    SCOPED_TRACE(std::string(link.name) + ": delete the tree holding it");
+    const LinkCase c = this->PlantCase(link, "d" + std::to_string(n++));
+    const auto before = this->subject_.OutsideState();
+    EXPECT_EQ(this->m.DeleteTree(c.folder), itself);
+    EXPECT_EQ(this->m.FolderExists(c.folder), !itself);
+    EXPECT_EQ(this->subject_.OutsideState(), before);
+  }
+}
+
+// Tree walks of the core (an uninstallation's) decide by the listing alone.
+TYPED_TEST(MachineContract, ALinkToAFolderIsListedAsALinkNotAFolder) {
+  const LinkCase c = this->PlantCase(kPlantedLinks[0], "list");
+  const auto entries = this->m.ListFolder(c.folder);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_FALSE(entries[0].IsFolder());
+  EXPECT_NE(entries[0].attributes & kAttrReparsePoint, 0u);
+  const auto own = this->m.GetAttributes(c.path);
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(*own & (kAttrReparsePoint | kAttrDirectory), std::uint32_t{kAttrReparsePoint});
 }
 
 // ---- machine description ----

@@ -25,14 +25,17 @@ end_wine() {
   fi
 }
 
-# A fresh prefix at WINEPREFIX copied from a template (cmake/wine-template):
-# hard links to Wine's files, real copies of the registry files, which Wine
-# rewrites.
+# A fresh prefix at WINEPREFIX copied from a template (cmake/wine-template) as
+# cmake/wine-run copies one: real copies of every file a run may write, hard
+# links to Wine's own libraries only. Wine's menu builder goes off, so no menu
+# entry of the installed shortcuts lands in the build machine's home folder.
 fresh_prefix() {  # TEMPLATE
-  cp -al "$1" "$WINEPREFIX" || return 1
-  for reg in "$WINEPREFIX"/*.reg; do
-    cp --remove-destination "$1/$(basename "$reg")" "$reg" || return 1
-  done
+  "$(dirname "$0")/../../cmake/wine-run" --copy-prefix "$1" "$WINEPREFIX" || return 1
+  case ";${WINEDLLOVERRIDES:-};" in
+    *";winemenubuilder.exe=d;"*) ;;
+    *) WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" ;;
+  esac
+  export WINEDLLOVERRIDES
 }
 
 # A Windows profile has a per-user quick launch folder; a new Wine prefix does

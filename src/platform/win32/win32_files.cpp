@@ -2,12 +2,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/win32/win32_links.h"
 #include "platform/win32/win32_machine.h"
 
 namespace vq {
 
+using win32::DeleteEntry;
+using win32::EntryKind;
 using win32::FullPath;
 using win32::Handle;
+using win32::ReachesItself;
 using win32::Utf8;
 
 namespace {
@@ -34,28 +38,19 @@ std::optional<DWORD> RawAttributes(const std::wstring& path) {
   return a;
 }
 
-// Only symbolic links and junctions count as links; other reparse points
-// (cloud placeholders, deduplicated files) are ordinary files and folders.
-bool IsLinkTag(DWORD tag) { return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT; }
-
-// The interface's view: a link is a reparse point and never a folder.
-std::uint32_t Visible(DWORD attributes, DWORD tag) {
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLinkTag(tag))
+// Any reparse point counts as a link, whatever its tag: under Wine a Unix
+// link to a folder has tag 0. The interface's view: a link is never a folder.
+std::uint32_t Visible(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
     return (attributes & ~FILE_ATTRIBUTE_DIRECTORY) | kAttrReparsePoint;
-  return attributes & ~FILE_ATTRIBUTE_REPARSE_POINT;
+  return attributes;
 }
 
 // Attributes of the path itself, a link not followed.
 std::optional<std::uint32_t> OwnAttributes(const std::wstring& path) {
   const auto raw = RawAttributes(path);
-  if (!raw || !(*raw & FILE_ATTRIBUTE_REPARSE_POINT)) return raw;
-  // The reparse tag comes only with a directory search.
-  WIN32_FIND_DATAW data{};
-  const HANDLE find =
-      FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-  if (find == INVALID_HANDLE_VALUE) return Visible(*raw, IO_REPARSE_TAG_SYMLINK);
-  FindClose(find);
-  return Visible(*raw, data.dwReserved0);
+  if (!raw) return std::nullopt;
+  return Visible(*raw);
 }
 
 // Attributes of what the path names, a link followed.
@@ -69,17 +64,6 @@ std::optional<DWORD> TargetAttributes(const std::wstring& path) {
   return info.dwFileAttributes;
 }
 
-// Removes one file or link; `force` clears read-only first (and puts it back
-// when the file stays, in use).
-bool RemoveOne(const std::wstring& path, std::uint32_t attributes, bool force) {
-  if ((attributes & kAttrReparsePoint) && RemoveDirectoryW(path.c_str())) return true;
-  const bool cleared = force && (attributes & kAttrReadOnly) &&
-                       SetFileAttributesW(path.c_str(), SettableBits(attributes & ~kAttrReadOnly));
-  if (DeleteFileW(path.c_str())) return true;
-  if (cleared) SetFileAttributesW(path.c_str(), SettableBits(attributes));
-  return false;
-}
-
 std::vector<FolderEntry> List(const std::wstring& folder) {
   std::vector<FolderEntry> out;
   WIN32_FIND_DATAW data{};
@@ -89,19 +73,20 @@ std::vector<FolderEntry> List(const std::wstring& folder) {
   do {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    out.push_back({Utf8(name), Visible(data.dwFileAttributes, data.dwReserved0)});
+    out.push_back({Utf8(name), Visible(data.dwFileAttributes)});
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return out;
 }
 
+// Never descends into a link: one shows as a reparse point, not a folder, and
+// goes as an entry of its own, itself or not at all.
 bool DeleteTreeAt(const std::wstring& path, std::uint32_t attributes) {
-  if (!(attributes & kAttrDirectory)) return RemoveOne(path, attributes, true);
+  if (!(attributes & kAttrDirectory)) return DeleteEntry(path, EntryKind::File, true);
   bool all = true;
   for (const auto& entry : List(path))
     all = DeleteTreeAt(path + L"\\" + win32::Wide(entry.name), entry.attributes) && all;
-  if (attributes & kAttrReadOnly) SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_DIRECTORY);
-  return all && RemoveDirectoryW(path.c_str());
+  return all && DeleteEntry(path, EntryKind::Folder, true);
 }
 
 }  // namespace
@@ -109,7 +94,7 @@ bool DeleteTreeAt(const std::wstring& path, std::uint32_t attributes) {
 std::filesystem::path Win32Machine::HostPath(std::string_view winPath) const {
   const std::wstring path = win32::WidePath(winPath);
   const std::wstring full = FullPath(winPath);
-  if (path.empty() || IsUncOrDevice(path) || full.empty() || IsUncOrDevice(full))
+  if (path.empty() || IsUncOrDevice(path) || full.empty() || IsUncOrDevice(full) || !ReachesItself(full))
     throw MachineError("path refused: " + std::string(winPath));
   return std::filesystem::path(full);
 }
@@ -126,20 +111,20 @@ bool Win32Machine::FolderExists(std::string_view winPath) const {
 
 bool Win32Machine::CreateFolder(std::string_view winPath) {
   const std::wstring path = FullPath(winPath);
-  return !path.empty() && CreateDirectoryW(path.c_str(), nullptr);
+  return !path.empty() && ReachesItself(path) && CreateDirectoryW(path.c_str(), nullptr);
 }
 
 bool Win32Machine::RemoveFile(std::string_view winPath) {
   const std::wstring path = FullPath(winPath);
   const auto a = OwnAttributes(path);
   if (!a || (*a & kAttrDirectory)) return false;
-  return RemoveOne(path, *a, false);
+  return DeleteEntry(path, EntryKind::File, false);
 }
 
 bool Win32Machine::RemoveFolder(std::string_view winPath) {
   const std::wstring path = FullPath(winPath);
   const auto a = OwnAttributes(path);
-  return a && (*a & kAttrDirectory) && RemoveDirectoryW(path.c_str());
+  return a && (*a & kAttrDirectory) && DeleteEntry(path, EntryKind::Folder, false);
 }
 
 bool Win32Machine::DeleteTree(std::string_view winPath) {
@@ -149,15 +134,18 @@ bool Win32Machine::DeleteTree(std::string_view winPath) {
   const auto a = OwnAttributes(path);
   if (!a) {
     const DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // nothing there to begin with
+    // Nothing there to begin with, unless a link is what is missing.
+    return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && ReachesItself(path);
   }
+  // A folder reached through a link is not walked; a link itself may go.
+  if ((*a & kAttrDirectory) && !ReachesItself(path)) return false;
   return DeleteTreeAt(path, *a);
 }
 
 bool Win32Machine::CopyFileTo(std::string_view fromWinPath, std::string_view toWinPath, bool failIfExists) {
   const std::wstring from = FullPath(fromWinPath);
   const std::wstring to = FullPath(toWinPath);
-  if (from.empty() || to.empty()) return false;
+  if (from.empty() || to.empty() || !ReachesItself(to)) return false;
   // Windows refuses a read-only target itself; not every implementation does.
   if (const auto target = RawAttributes(to); target && (*target & FILE_ATTRIBUTE_READONLY)) return false;
   return CopyFileW(from.c_str(), to.c_str(), failIfExists ? TRUE : FALSE) != 0;
@@ -170,7 +158,7 @@ std::optional<std::uint32_t> Win32Machine::GetAttributes(std::string_view winPat
 bool Win32Machine::SetAttributes(std::string_view winPath, std::uint32_t attributes) {
   const std::wstring path = FullPath(winPath);
   const auto a = OwnAttributes(path);
-  if (!a || (*a & kAttrReparsePoint)) return false;
+  if (!a || (*a & kAttrReparsePoint) || !ReachesItself(path)) return false;
   return SetFileAttributesW(path.c_str(), SettableBits(attributes)) != 0;
 }
 

@@ -1,5 +1,6 @@
 // Win32 machine: program starts, the shell, shell links and the
 // single-instance guard.
+#include "platform/win32/win32_links.h"
 #include "platform/win32/win32_machine.h"
 // After windows.h: these rely on its types.
 #include <shellapi.h>
@@ -106,7 +107,7 @@ bool Win32Machine::CreateShellLink(std::string_view linkWinPath, std::string_vie
                                    std::string_view workingFolder) {
   const std::wstring link = FullPath(linkWinPath);
   const std::wstring target = FullPath(targetWinPath);
-  if (link.empty() || target.empty()) return false;
+  if (link.empty() || target.empty() || !win32::ReachesItself(link)) return false;
   const std::size_t cut = link.rfind(L'\\');
   const DWORD folder = GetFileAttributesW(link.substr(0, cut == 2 ? 3 : cut).c_str());
   if (cut == std::wstring::npos || folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY))
