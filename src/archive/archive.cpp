@@ -234,6 +234,9 @@ ExtractResult ExtractArchive(Machine& machine, std::string_view zipBytes, std::s
     try {
       for (std::size_t n = 1; n <= parts.size(); ++n) {
         const std::string folder = JoinWin(base, parts, n);
+        // A folder that leads elsewhere (a planted link) is refused before
+        // anything is looked up inside it.
+        if (!IsWithin(machine.HostPath(folder), hostBase)) return false;
         if (!machine.FolderExists(folder) && !machine.CreateFolder(folder)) return false;
       }
       return true;

@@ -30,7 +30,16 @@ bool HostPathBelow(const std::filesystem::path& path, const std::filesystem::pat
 bool ResolvesInside(const Machine& machine, std::string_view folder, std::string_view path) {
   if (!IsInsideFolder(folder, path)) return false;
   try {
-    return HostPathBelow(machine.HostPath(path), machine.HostPath(folder));
+    const std::filesystem::path base = machine.HostPath(folder);
+    // Component by component from the folder down: a link on the way is
+    // refused before anything is looked up beyond it.
+    for (std::size_t end = folder.size(); end < path.size();) {
+      std::size_t next = path.find('\\', end);
+      if (next == std::string_view::npos) next = path.size();
+      if (!HostPathBelow(machine.HostPath(path.substr(0, next)), base)) return false;
+      end = next + 1;
+    }
+    return true;
   } catch (const std::exception&) {
     return false;
   }

@@ -9,8 +9,9 @@ namespace vq {
 class Machine;
 
 // True when `path` is below `folder` (ending with "\") as text
-// (IsInsideFolder) and its host path, links followed, is below the folder's.
-// False for any path the machine refuses.
+// (IsInsideFolder) and the host path of each of its folders on the way and
+// of itself, links followed, is below the folder's. False for any path the
+// machine refuses.
 bool ResolvesInside(const Machine& machine, std::string_view folder, std::string_view path);
 
 }  // namespace vq

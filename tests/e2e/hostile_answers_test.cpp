@@ -12,7 +12,9 @@
 #include <map>
 #include <sstream>
 
+#include "archive/archive.h"
 #include "common/code_page.h"
+#include "crypto/digest.h"
 #include "dataset.h"
 #include "platform/machine.h"
 #include "temp_machine.h"
@@ -278,6 +280,55 @@ TEST_F(HostileAnswers, PlainNamesReachingAPlantedLinkWriteNothingThroughIt) {
        "Pomijam grupę, której katalog prowadzi poza katalog Data : Waluty"},
   };
   for (const HostileCase& c : cases) RunCase(c);
+}
+
+// Entries Windows would write as another name or not at all are refused on
+// both machines, and a refused entry never ends the walk: not on the first
+// installation, and not when the second restores the archive from the
+// download folder.
+TEST_F(HostileAnswers, ArchiveEntriesWindowsCannotWriteAreRefusedAndTheWalkGoesOn) {
+  Settings settings = Settings::Defaults();
+  const auto service = StartTinyStandin(settings);
+  const fs::path dane = service->dataDir() / "programs" / "dane.zip";
+  const std::string honest = ReadText(dane);
+  std::vector<ArchiveEntry> entries;
+  for (const std::string& name : ListArchiveEntries(honest).value_or(std::vector<std::string>{}))
+    entries.push_back({name, ReadArchiveEntry(honest, name).value_or("")});
+  for (const char* name : {"x<y.txt", "CON", "AUX.txt", "a.txt.", "Szablony./b.htm"})
+    entries.push_back({name, "hostile"});
+  const auto hostile = BuildArchive(entries);
+  ASSERT_TRUE(hostile);
+  WriteText(dane, *hostile);
+  ReplaceFileRow(service->dataDir(), "waluty.txt", [&](const std::vector<std::string>& f) {
+    return f[0] + ";" + f[1] + ";" + f[2] + ";" + MD5Hex(*hostile) + ";";
+  });
+  ReplaceFileRow(service->dataDir(), "Szablony\\raport.htm", [&](const std::vector<std::string>& f) {
+    return f[0] + ";" + f[1] + ";" + f[2] + ";" + MD5Hex(*hostile) + ";";
+  });
+  TempMachine machine;
+  for (const char* pass : {"first installation", "second installation, from the download folder"}) {
+    SCOPED_TRACE(pass);
+    if (std::string(pass).rfind("second", 0) == 0) {
+      ASSERT_TRUE(machine->FileExists(std::string(kData) + "Pobrane\\" + MD5Hex(*hostile)));
+      machine->RemoveFile(std::string(kData) + "waluty.txt");
+      machine->RemoveFile(std::string(kInstall) + "update.exe");
+    }
+    const CliResult r =
+        RunCli(machine.get(), service->ServiceHost(), std::string(kInstallArgs) + " --verbose");
+    EXPECT_EQ(r.status, 0) << r.output;
+    for (const char* name : {"x<y.txt", "CON", "AUX.txt", "a.txt.", "Szablony./b.htm"}) {
+      EXPECT_NE(r.output.find(std::string("log: Pominąłem pozycję archiwum spoza katalogu : ") + name),
+                std::string::npos)
+          << name << "\n"
+          << r.output;
+    }
+    for (const char* file : {"waluty.txt", "Szablony\\raport.htm"})
+      EXPECT_TRUE(machine->FileExists(std::string(kData) + file)) << file;
+    // The archive after it in the file list.
+    EXPECT_TRUE(machine->FileExists(std::string(kInstall) + "update.exe"));
+    for (const char* file : {"x<y.txt", "CON", "AUX.txt", "a.txt.", "a.txt"})
+      EXPECT_FALSE(machine->FileExists(std::string(kData) + file)) << file;
+  }
 }
 
 // The registration answer may not move the installation folder: removal and

@@ -89,43 +89,8 @@ run_log_has() {  # TEXT (ASCII: the log is in the prefix's ANSI code page)
   find "$drive_c/ProgramData/vantiqo/Log" -type f -exec cat {} + 2>/dev/null | grep -qF "$1"
 }
 
-# One case: a fresh prefix and data set, the hostile answer, the installation.
-#   hostile_case NAME SERVE PLANT GROUPS STATUS LINE...
-# SERVE and PLANT are shell functions (or "true"); SERVE edits the data set in
-# $data and may set $faults; each LINE must be in the output.
-hostile_case() {
-  name=$1 serve=$2 plant=$3 groups=$4 expected=$5
-  shift 5
-  printf 'case: %s\n' "$name"
-  end_wine
-  rm -rf "$WINEPREFIX" "$work/service"
-  mkdir -p "$work/service"
-  data="$work/service/data"
-  if ! "$data_tool" --preset tiny --windows-programs "$programs" --out "$data" >"$work/data.log" 2>&1; then
-    cat "$work/data.log" >&2
-    fail "$name: the data set was not generated"
-    return
-  fi
-  faults=
-  "$serve"
-  "$standin" start "$work/service" "$service" "$data_tool" >/dev/null || {
-    fail "$name: the service did not start"
-    return
-  }
-  # The service's start empties its fault file.
-  printf '%s' "$faults" >"$work/service/faults.txt"
-  address=$(cat "$work/service/address")
-  fresh_prefix "$template" || {
-    fail "$name: no prefix"
-    return
-  }
-  drive_c="$WINEPREFIX/drive_c"
-  make_quick_launch || {
-    fail "$name: no quick launch folder"
-    return
-  }
-  plant_markers
-  "$plant"
+# The installation of a case, and its checks: markers, status, LINEs.
+install_and_check() {  # LINE...
   marker_state >"$work/before.txt"
   timeout 180 wine "$cli" --email test@example.com --region Europe --groups "$groups" --accept-licence \
     --verbose --service-host "$address" >"$work/out.txt" 2>&1 </dev/null
@@ -147,9 +112,58 @@ hostile_case() {
   for line in "$@"; do
     case "$line" in
       runlog:*) check "$name: the run log says ${line#runlog:}" run_log_has "${line#runlog:}" ;;
+      file:*) check "$name: ${line#file:} is installed" test -f "$drive_c/${line#file:}" ;;
       *) check "$name: the output says $line" grep -qF "$line" "$work/out.txt" ;;
     esac
   done
+}
+
+# One case: a fresh prefix and data set, the hostile answer, the installation.
+#   hostile_case NAME SERVE PLANT GROUPS STATUS LINE...
+# SERVE and PLANT are shell functions (or "true"); SERVE edits the data set in
+# $data and may set $faults, and $again names a function to run before a
+# second installation. Each LINE must be in the output ("runlog:TEXT": in
+# the run log, "file:PATH": a file below drive_c).
+hostile_case() {
+  name=$1 serve=$2 plant=$3 groups=$4 expected=$5
+  shift 5
+  printf 'case: %s\n' "$name"
+  end_wine
+  rm -rf "$WINEPREFIX" "$work/service"
+  mkdir -p "$work/service"
+  data="$work/service/data"
+  if ! "$data_tool" --preset tiny --windows-programs "$programs" --out "$data" >"$work/data.log" 2>&1; then
+    cat "$work/data.log" >&2
+    fail "$name: the data set was not generated"
+    return
+  fi
+  faults= again=
+  "$serve"
+  "$standin" start "$work/service" "$service" "$data_tool" >/dev/null || {
+    fail "$name: the service did not start"
+    return
+  }
+  # The service's start empties its fault file.
+  printf '%s' "$faults" >"$work/service/faults.txt"
+  address=$(cat "$work/service/address")
+  fresh_prefix "$template" || {
+    fail "$name: no prefix"
+    return
+  }
+  drive_c="$WINEPREFIX/drive_c"
+  make_quick_launch || {
+    fail "$name: no quick launch folder"
+    return
+  }
+  plant_markers
+  "$plant"
+  install_and_check "$@"
+  # A case may install a second time over the first, e.g. from the download folder.
+  if [ -n "$again" ]; then
+    "$again"
+    name="$name, again"
+    install_and_check "$@"
+  fi
   "$standin" stop "$work/service" >/dev/null 2>&1
 }
 
@@ -188,6 +202,39 @@ hostile_case "Szablony linked to C:\\victim\\sub" true link_szablony none 8 \
   "${escaping}Szablony\\raport.htm" "failed program file: Szablony\\raport.htm"
 hostile_case "a chosen group's folder linked to C:\\victim" true link_akcje Akcje 8 "failed group: Akcje"
 hostile_case "the mandatory group's folder linked to C:\\victim" true link_waluty none 8 "failed group: Waluty"
+
+# Entries Windows would write as another name or not at all are refused, and
+# never end the walk: update.zip after dane.zip is still installed, also
+# when the second installation restores dane.zip from the download folder.
+dane_entries() {
+  python3 - "$data/programs/dane.zip" <<'PY' || return 1
+import sys, zipfile
+path = sys.argv[1]
+with zipfile.ZipFile(path) as z:
+    entries = [(i, z.read(i)) for i in z.infolist()]
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in entries:
+        z.writestr(info, data)
+    for name in ("x<y.txt", "CON", "AUX.txt", "a.txt.", "Szablony./b.htm"):
+        z.writestr(name, b"hostile")
+PY
+  digest=$(md5sum "$data/programs/dane.zip" | cut -c1-32 | tr a-f A-F)
+  awk -F';' -v OFS=';' -v d="$digest" '$3 == "dane.zip" { $4 = d } { print }' "$data/files.txt" \
+    >"$data/files.new" && mv "$data/files.new" "$data/files.txt"
+  again=dane_again
+}
+dane_again() {
+  rm -f "$drive_c/ProgramData/vantiqo/waluty.txt" "$drive_c/$install_dir/update.exe"
+}
+install_dir='Program Files/Ostrel/vantiqo'
+entry_refused='pozycję archiwum spoza katalogu : '
+if command -v python3 >/dev/null 2>&1; then
+  hostile_case "archive entries Windows cannot write" dane_entries true none 0 \
+    "${entry_refused}x<y.txt" "${entry_refused}CON" "${entry_refused}AUX.txt" "${entry_refused}a.txt." \
+    "${entry_refused}Szablony./b.htm" "file:ProgramData/vantiqo/waluty.txt" "file:$install_dir/update.exe"
+else
+  echo "note: no python3, the archive entry case is left out"
+fi
 
 # The registration answer names the installation folder, and the run ends
 # without a cookie, so nothing rewrites it; removal and SERVICE follow.
