@@ -43,7 +43,7 @@ void DownloaderContext::NotifyProgress(std::int64_t count) {
 std::string DownloaderContext::GroupFolder(std::string_view group) const {
   const auto folder = GroupFolderPath(settings.DataFolder, group);
   if (!folder) throw std::runtime_error("Nazwa grupy nie może być katalogiem : " + std::string(group));
-  if (!ResolvesInside(machine, settings.DataFolder + "Data\\", *folder))
+  if (!ResolvesInside(machine, settings.DataFolder, *folder))
     throw std::runtime_error("Katalog grupy prowadzi poza katalog Data : " + std::string(group));
   return *folder;
 }

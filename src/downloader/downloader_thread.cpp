@@ -216,7 +216,7 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
       const char* refusal = nullptr;
       if (!folder) {
         refusal = "Pomijam grupę o niedozwolonej nazwie : ";
-      } else if (!ResolvesInside(ctx.machine, ctx.settings.DataFolder + "Data\\", *folder)) {
+      } else if (!ResolvesInside(ctx.machine, ctx.settings.DataFolder, *folder)) {
         refusal = "Pomijam grupę, której katalog prowadzi poza katalog Data : ";
       }
       if (refusal != nullptr) {

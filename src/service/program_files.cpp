@@ -222,7 +222,7 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
       }
       if (!ResolvesInside(ctx.machine, target, filePath) ||
           !ResolvesInside(ctx.machine, folders.dataFolder, folders.dataFolder + row.zip) ||
-          (cacheable && !ResolvesInside(ctx.machine, folders.DownloadFolder(), kept))) {
+          (cacheable && !ResolvesInside(ctx.machine, folders.dataFolder, kept))) {
         LogEscapingPath(ctx.ui, row);
         continue;
       }

@@ -278,8 +278,31 @@ TEST_F(HostileAnswers, PlainNamesReachingAPlantedLinkWriteNothingThroughIt) {
        8,
        {"failed group: Waluty"},
        "Pomijam grupę, której katalog prowadzi poza katalog Data : Waluty"},
+      {"the Data folder linked to C:\\victim",
+       nullptr,
+       [](SandboxMachine& m) { PlantLink(m, "Data", "victim"); },
+       "Akcje",
+       8,
+       {"failed group: Akcje", "failed group: Waluty"},
+       "Pomijam grupę, której katalog prowadzi poza katalog Data : Akcje"},
   };
   for (const HostileCase& c : cases) RunCase(c);
+}
+
+// A group's folder drops the trailing dots and blanks of its name, as Windows
+// would, so both machines keep it in the same folder.
+TEST_F(HostileAnswers, AGroupNameEndingInADotLivesInTheFolderWithoutIt) {
+  Settings settings = Settings::Defaults();
+  const auto service = StartTinyStandin(settings);
+  AddGroup(service->dataDir(), "PZU S.A.", false);
+  TempMachine machine;
+  const CliResult r =
+      RunCli(machine.get(), service->ServiceHost(), std::string(kInstallArgs) + " --groups 'PZU S.A.'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("PZU S.A.: Finished (ok)"), std::string::npos) << r.output;
+  const fs::path data = machine->Root() / "drive_c/ProgramData/vantiqo/Data";
+  EXPECT_TRUE(fs::is_regular_file(data / "PZU S.A" / "data.db"));
+  EXPECT_FALSE(fs::exists(data / "PZU S.A."));
 }
 
 // Entries Windows would write as another name or not at all are refused on

@@ -202,6 +202,15 @@ hostile_case "Szablony linked to C:\\victim\\sub" true link_szablony none 8 \
   "${escaping}Szablony\\raport.htm" "failed program file: Szablony\\raport.htm"
 hostile_case "a chosen group's folder linked to C:\\victim" true link_akcje Akcje 8 "failed group: Akcje"
 hostile_case "the mandatory group's folder linked to C:\\victim" true link_waluty none 8 "failed group: Waluty"
+link_data() { plant_link Data victim; }
+hostile_case "the Data folder linked to C:\\victim" true link_data Akcje 8 "failed group: Akcje" \
+  "failed group: Waluty"
+
+# Trailing dots and blanks of a group name are dropped for its folder, as the
+# sandbox does too.
+pzu_group() { add_group 'PZU S.A.' 0; }
+hostile_case "a group named PZU S.A." pzu_group true 'PZU S.A.' 0 "PZU S.A.: Finished (ok)" \
+  "file:ProgramData/vantiqo/Data/PZU S.A/data.db"
 
 # Entries Windows would write as another name or not at all are refused, and
 # never end the walk: update.zip after dane.zip is still installed, also
