@@ -223,6 +223,18 @@ TEST_F(HostileAnswers, NamesLeadingOutOfTheirFoldersAreNeverPaths) {
        8,
        {"failed group: ..\\..\\..\\victim"},
        "Pomijam grupę o niedozwolonej nazwie : ..\\..\\..\\victim"},
+      {"a file unlike its published digest",
+       [](const fs::path& d) {
+         ReplaceFileRow(d, kLicencja, [](const std::vector<std::string>& f) {
+           return f[0] + ";0123456789ABCDEF0123456789ABCDEF;" + f[2] + ";" + f[3] + ";";
+         });
+       },
+       nullptr,
+       "none",
+       8,
+       {"log: Plik Licencja.txt nie zgadza się z MD5 z listy plików po rozpakowaniu",
+        "failed program file: Licencja.txt"},
+       nullptr},
   };
   for (const HostileCase& c : cases) RunCase(c);
 }

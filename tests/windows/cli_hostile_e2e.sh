@@ -192,6 +192,9 @@ hostile_case "a chosen group named C:\\victim" group_climbs true '..\..\..\victi
   "failed group: ..\\..\\..\\victim" "runlog:o niedozwolonej nazwie : ..\\..\\..\\victim" "$partial"
 hostile_case "a mandatory group named C:\\victim" mandatory_climbs true none 8 \
   "failed group: ..\\..\\..\\victim" "runlog:o niedozwolonej nazwie : ..\\..\\..\\victim"
+md_differs() { licencja_row 'print $1, "0123456789ABCDEF0123456789ABCDEF", $3, $4, ""'; }
+hostile_case "a file unlike its published digest" md_differs true none 8 \
+  "Plik Licencja.txt nie zgadza si" "failed program file: Licencja.txt" "$partial"
 
 # The same through links planted where the run writes.
 hostile_case "the working copy linked to win.ini" true link_zip none 8 \
