@@ -11,7 +11,8 @@
 //   except HostPath, which throws MachineError for a path it refuses.
 // - No operation follows a symbolic link out of the machine, at any
 //   component of a path, whether the link's target exists or not: such a
-//   path is refused (the operation fails).
+//   path is refused (the operation fails). On Windows, where the machine is
+//   the whole system, no write or delete goes through any link or junction.
 // - A Windows path may use "\" or "/", may hold doubled separators, and is
 //   resolved against CurrentDirectory() when it has no drive.
 // - Method names avoid the Win32 A/W macros (DeleteFile, CopyFile,
@@ -142,13 +143,14 @@ class Machine {
   virtual bool CreateFolder(std::string_view winPath) = 0;
   // Fails for a read-only file, a file in use (the executable of a live
   // process of this machine), a folder or a missing file. A symbolic link is
-  // removed itself, never its target.
+  // removed itself, never its target; where the system deletes only through
+  // a link (Wine), the call fails and the link stays.
   virtual bool RemoveFile(std::string_view winPath) = 0;
   // Removes an empty folder only, as RemoveDirectory.
   virtual bool RemoveFolder(std::string_view winPath) = 0;
   // Removes a folder with everything in it, ignoring attributes, never
-  // following a symbolic link; files in use stay (and so do their folders).
-  // True when nothing is left.
+  // following a symbolic link; files in use stay (and so do their folders),
+  // and so do links RemoveFile cannot remove. True when nothing is left.
   virtual bool DeleteTree(std::string_view winPath) = 0;
   // Copies a file (not a folder); fails when the target exists and
   // failIfExists is set, or when the target is read-only.

@@ -29,8 +29,10 @@ end_wine() {
 # cmake/wine-run copies one: real copies of every file a run may write, hard
 # links to Wine's own libraries only. Wine's menu builder goes off, so no menu
 # entry of the installed shortcuts lands in the build machine's home folder.
+# The sourcing scripts live in tests/windows; found once, before any cd.
+wine_run_script="$(cd "$(dirname "$0")/../.." && pwd)/cmake/wine-run"
 fresh_prefix() {  # TEMPLATE
-  "$(dirname "$0")/../../cmake/wine-run" --copy-prefix "$1" "$WINEPREFIX" || return 1
+  "$wine_run_script" --copy-prefix "$1" "$WINEPREFIX" || return 1
   case ";${WINEDLLOVERRIDES:-};" in
     *";winemenubuilder.exe=d;"*) ;;
     *) WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" ;;
