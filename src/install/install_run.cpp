@@ -247,7 +247,7 @@ void Wizard::StartDownloadRun() {
       FetchFileList(ctx, m.store);
       SyncProgramFiles(ctx, m.store, programFolders, true, plan);
     }
-    shortfall_.programFiles = UnsettledProgramFiles(ctx, m.store, programFolders);
+    shortfall_ = {UnsettledProgramFiles(ctx, m.store, programFolders), {}};
     if (form_.DataDownloadEnabled) {
       StartDownloader();
     } else {

@@ -214,7 +214,7 @@ TEST_F(HostileAnswers, NamesLeadingOutOfTheirFoldersAreNeverPaths) {
        nullptr,
        "..\\..\\..\\victim",
        8,
-       {"failed group: ..\\..\\..\\victim"},
+       {"failed group: ..\\..\\..\\victim", "..\\..\\..\\victim: Finished (failed)"},
        "Pomijam grupę o niedozwolonej nazwie : ..\\..\\..\\victim"},
       {"a mandatory group named C:\\victim, never ticked",
        [](const fs::path& d) { AddGroup(d, "..\\..\\..\\victim", true); },
