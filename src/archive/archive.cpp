@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "archive/zip_entry.h"
+#include "common/path_names.h"
 #include "platform/machine.h"
 
 namespace vq {
@@ -39,11 +40,6 @@ std::vector<std::string> SplitPath(std::string_view name) {
   if (!current.empty() && current != ".") parts.push_back(current);
   return parts;
 }
-
-// The longest name a folder holds (NAME_MAX on the host).
-constexpr std::size_t kMaxNamePartBytes = 255;
-
-bool OnlyDots(std::string_view part) { return part.find_first_not_of('.') == std::string_view::npos; }
 
 // Entries are never trusted for their size: a few bytes may claim gigabytes.
 constexpr std::uint64_t kMaxEntryInMemory = 64ull << 20;
@@ -208,18 +204,14 @@ std::string JoinWin(const std::string& base, const std::vector<std::string>& par
 bool IsSafeEntryName(std::string_view storedName) {
   if (storedName.empty()) return false;
   if (storedName.front() == '/' || storedName.front() == '\\') return false;
-  if (storedName.find(':') != std::string_view::npos) return false;  // drive letter, stream name
-  if (storedName.find('\0') != std::string_view::npos) return false;
-  std::string part;
+  std::size_t start = 0;
   for (std::size_t i = 0; i <= storedName.size(); ++i) {
-    if (i == storedName.size() || storedName[i] == '/' || storedName[i] == '\\') {
-      // ".." climbs; Windows also trims "..." to "..".
-      if (part.size() >= 2 && OnlyDots(part)) return false;
-      if (part.size() > kMaxNamePartBytes) return false;
-      part.clear();
-    } else {
-      part += storedName[i];
-    }
+    if (i < storedName.size() && storedName[i] != '/' && storedName[i] != '\\') continue;
+    const std::string_view part = storedName.substr(start, i - start);
+    start = i + 1;
+    // An empty part (a folder's closing "/", "a//b") and "." stay in the same folder.
+    if (part.empty() || part == ".") continue;
+    if (!IsPlainName(part)) return false;
   }
   return true;
 }
@@ -242,6 +234,9 @@ ExtractResult ExtractArchive(Machine& machine, std::string_view zipBytes, std::s
     try {
       for (std::size_t n = 1; n <= parts.size(); ++n) {
         const std::string folder = JoinWin(base, parts, n);
+        // A folder that leads elsewhere (a planted link) is refused before
+        // anything is looked up inside it.
+        if (!IsWithin(machine.HostPath(folder), hostBase)) return false;
         if (!machine.FolderExists(folder) && !machine.CreateFolder(folder)) return false;
       }
       return true;

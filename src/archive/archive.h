@@ -25,9 +25,10 @@ struct ExtractResult {
   bool Ok() const { return opened && failed == 0; }
 };
 
-// Whether an entry's stored name stays inside the folder it is extracted to:
-// not absolute, no drive letter or other ":", no ".." component, and no
-// component longer than 255 bytes.
+// Whether an entry's stored name stays inside the folder it is extracted to
+// and names the same file on every machine: not absolute, and every part
+// between "/" or "\" a plain name (common/path_names.h); "." parts and
+// empty ones stay where they are.
 bool IsSafeEntryName(std::string_view storedName);
 
 // Extracts every entry into a Windows folder of the machine, creating stored

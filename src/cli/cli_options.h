@@ -30,6 +30,7 @@ enum CliExit : int {
   kExitStopped = 5,
   kExitNewerRelease = 6,
   kExitAnotherInstaller = 7,
+  kExitPartlyInstalled = 8,
   kExitUsage = 64,
 };
 

@@ -19,10 +19,14 @@ int Finish(int code, const std::string& outcome) {
 
 // The exit status and closing words of each way the run ends. A run that
 // has not ended when the driver has nothing more to do has stopped.
-int Finish(InstallOutcome outcome) {
+int Finish(InstallOutcome outcome, const InstallShortfall& shortfall = {}) {
   switch (outcome) {
     case InstallOutcome::Success:
       return Finish(kExitSuccess, "installation successful");
+    case InstallOutcome::PartlyInstalled:
+      for (const auto& name : shortfall.programFiles) std::cerr << "failed program file: " << name << "\n";
+      for (const auto& name : shortfall.groups) std::cerr << "failed group: " << name << "\n";
+      return Finish(kExitPartlyInstalled, "installed, but some files or groups failed");
     case InstallOutcome::InputCheckFailed:
       return Finish(kExitInputCheck, "the input check failed");
     case InstallOutcome::LicenceNotAccepted:
@@ -168,7 +172,7 @@ int Run(const std::vector<std::string>& args) {
     if (wizard.Control(ctl::cbRun).checked != o.start) wizard.lblRunClick();
     wizard.Dalej4Click();
   }
-  return Finish(wizard.Outcome());
+  return Finish(wizard.Outcome(), wizard.Shortfall());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "downloader/downloader_context.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "common/path_names.h"
 #include "common/user_interface.h"
+#include "platform/path_inside.h"
 
 namespace vq {
 
@@ -38,7 +41,11 @@ void DownloaderContext::NotifyProgress(std::int64_t count) {
 }
 
 std::string DownloaderContext::GroupFolder(std::string_view group) const {
-  return settings.DataFolder + "Data\\" + std::string(group) + "\\";
+  const auto folder = GroupFolderPath(settings.DataFolder, group);
+  if (!folder) throw std::runtime_error("Nazwa grupy nie może być katalogiem : " + std::string(group));
+  if (!ResolvesInside(machine, settings.DataFolder, *folder))
+    throw std::runtime_error("Katalog grupy prowadzi poza katalog Data : " + std::string(group));
+  return *folder;
 }
 
 }  // namespace vq

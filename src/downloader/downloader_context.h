@@ -81,7 +81,11 @@ struct DownloaderContext {
   void NotifyProgress(std::int64_t count);
   bool HandOffsOn() const;
 
-  // DataFolder + "Data\" + group + "\".
+  // The groups whose data did not arrive in this pass, in their order.
+  std::vector<std::string> FailedGroups;
+
+  // DataFolder + "Data\" + the group's folder name (GroupFolderPath) + "\";
+  // throws for a name that cannot be a folder.
   std::string GroupFolder(std::string_view group) const;
 
  private:

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/case_fold.h"
+#include "common/path_names.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "downloader/group_download.h"
@@ -14,6 +15,7 @@
 #include "net/service_session.h"
 #include "platform/host_file.h"
 #include "platform/machine.h"
+#include "platform/path_inside.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
 #include "stores/step_transaction.h"
@@ -180,10 +182,12 @@ void TPobieracz::Execute() {
       }
     } catch (...) {
       recheckInterval_ = ctx.RecheckInterval;
+      failedGroups_ = ctx.FailedGroups;
       log.Detail("Timer: " + std::to_string(recheckInterval_));
       throw;
     }
     recheckInterval_ = ctx.RecheckInterval;
+    failedGroups_ = ctx.FailedGroups;
     log.Detail("Timer: " + std::to_string(recheckInterval_));
     store.Close();
     section.Close("</P>Thread ");
@@ -206,18 +210,33 @@ void TPobieracz::Wczytaj_Grupy(DownloaderContext& ctx) {
 
 void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
   TimedSection section(ctx.log, "<P>PobierzLstInw");
+  std::vector<GroupRecord> groups;
+  std::size_t visited = 0;
   try {
-    std::vector<GroupRecord> groups;
     const GroupRowsQuery chosen{
         "Select * From LstGrp Where (WL=1) order by Name", {"Name", "G3"}, ColumnMatch::IgnoreCase};
     ForEachGroupRow(ctx.store, chosen, [&](const std::vector<std::string>& v) {
       groups.push_back({v[0], v[1]});
     });
     ctx.log.Detail("Count of IndeksOfLst: " + std::to_string(static_cast<long>(groups.size()) - 1));
-    for (const GroupRecord& g : groups) {
+    for (; visited < groups.size(); ++visited) {
+      const GroupRecord& g = groups[visited];
       ctx.log.Detail("* * * * * * * * Sprawdzam * * * * * * * * " + g.Name);
-      const std::string folder = ctx.settings.DataFolder + "Data\\" + g.Name;
-      if (!ctx.machine.FolderExists(folder)) ctx.machine.CreateFolder(folder);
+      const auto folder = GroupFolderPath(ctx.settings.DataFolder, g.Name);
+      // Mandatory or chosen, a group whose folder would not be its own is never downloaded.
+      const char* refusal = nullptr;
+      if (!folder) {
+        refusal = "Pomijam grupę o niedozwolonej nazwie : ";
+      } else if (!ResolvesInside(ctx.machine, ctx.settings.DataFolder, *folder)) {
+        refusal = "Pomijam grupę, której katalog prowadzi poza katalog Data : ";
+      }
+      if (refusal != nullptr) {
+        ctx.log.WriteLogLine(refusal + g.Name);
+        ctx.NotifyFinished(g.Name, false);
+        ctx.FailedGroups.push_back(g.Name);
+        continue;
+      }
+      if (!ctx.machine.FolderExists(*folder)) ctx.machine.CreateFolder(*folder);
       {
         // A group's rows in every table are committed together once its
         // download is done: one commit per group, and a kill at any moment
@@ -233,6 +252,8 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
     }
   } catch (const std::exception& e) {
     ctx.log.Failure(2293, e.what());
+    // The group being checked and those after it never got their data.
+    for (; visited < groups.size(); ++visited) ctx.FailedGroups.push_back(groups[visited].Name);
   }
   section.Close("</P>PobierzLstInw ");
 }

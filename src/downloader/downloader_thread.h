@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "common/settings.h"
 #include "downloader/downloader_context.h"
@@ -46,6 +47,8 @@ class TPobieracz {
   void Execute();
 
   std::int64_t RecheckInterval() const { return recheckInterval_; }
+  // The chosen groups whose data did not arrive; read once the run has ended.
+  const std::vector<std::string>& FailedGroups() const { return failedGroups_; }
 
  private:
   // Wczytaj_Grupy ("load the groups"): every group name of LstGrp into GroupNames.
@@ -59,6 +62,7 @@ class TPobieracz {
   Settings appSettings_;
   std::thread thread_;
   std::int64_t recheckInterval_ = 7200000;
+  std::vector<std::string> failedGroups_;
 };
 
 }  // namespace vq

@@ -195,6 +195,7 @@ bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_vie
   TimedSection section(ctx.log,
                        "<P>Pobierz Dane New: " + std::string(group) + " NewZIP : " + (newZip ? "-1" : "0"));
   std::string outcome;
+  bool fetched = false;
   try {
     DaneArray table;
     if (!GetZIPIdx(ctx, group, table)) throw std::runtime_error("Odp ZIP - CRC Error");
@@ -214,6 +215,7 @@ bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_vie
     if (!header) {
       ctx.log.Detail("Pobieram wszystkie dane do : " + std::string(g3));
       if (PobierzWszystkieDaneNew(ctx, "full", group, true)) {
+        fetched = true;
         ctx.machine.Beep();
         throw std::runtime_error("Pobrałem Wszystkie");
       }
@@ -228,11 +230,12 @@ bool PobierzDaneNew(DownloaderContext& ctx, std::string_view g3, std::string_vie
       e.LocalLast = s.LastDate;
     }
     DiagnosticListing(ctx, table, dates.listDateA);
-    outcome =
-        PobierzWszystkieDaneNew(ctx, "full", group, true) ? "pobrałem Full" : "Nie pobrałem danych Full";
+    fetched = PobierzWszystkieDaneNew(ctx, "full", group, true);
+    outcome = fetched ? "pobrałem Full" : "Nie pobrałem danych Full";
   } catch (const std::exception& e) {
     outcome = e.what();
   }
+  if (!fetched) ctx.FailedGroups.emplace_back(group);
   ctx.log.Failure(4889, outcome);
   ctx.RecheckInterval = 3600000;
   section.Close("</P>Pobierz Dane New : ",

@@ -264,6 +264,7 @@ void Wizard::StartDownloadRun() {
       FetchFileList(ctx, m.store);
       SyncProgramFiles(ctx, m.store, programFolders, true, plan);
     }
+    shortfall_ = {UnsettledProgramFiles(ctx, m.store, programFolders), {}};
     if (form_.DataDownloadEnabled) {
       StartDownloader();
     } else {
@@ -312,7 +313,10 @@ void Wizard::ShowFinishPage() {
     m.machine.NotifyAssociationsChanged();
   });
   m.finishStarting = false;
-  outcome_ = m.catalogueFailed ? InstallOutcome::CatalogueFailed : InstallOutcome::Success;
+  if (m.downloader) shortfall_.groups = m.downloader->FailedGroups();
+  outcome_ = m.catalogueFailed  ? InstallOutcome::CatalogueFailed
+             : shortfall_.Any() ? InstallOutcome::PartlyInstalled
+                                : InstallOutcome::Success;
   form_.FinishReached = true;
   if (form_.RepairMode) {
     m.board.SetChecked(ctl::cbRun, false);

@@ -108,6 +108,8 @@ class Wizard : public UserInterface {
   const ControlState& Control(std::string_view name) const;
   // How the run ended so far; Running while it goes on.
   InstallOutcome Outcome() const { return outcome_; }
+  // The program files and groups a finished run lacks (PartlyInstalled).
+  const InstallShortfall& Shortfall() const { return shortfall_; }
   const std::vector<std::string>& LogLines() const;
   bool Closed() const { return closed_; }
   int CurrentDownloadRow() const { return currentDownloadRow_; }
@@ -130,6 +132,7 @@ class Wizard : public UserInterface {
   WizardForm form_;
   bool closed_ = false;
   InstallOutcome outcome_ = InstallOutcome::Running;
+  InstallShortfall shortfall_;
   int currentDownloadRow_ = -1;
 };
 

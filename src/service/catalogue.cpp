@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/path_names.h"
 #include "common/user_interface.h"
 #include "net/answer_envelope.h"
 #include "net/service_session.h"
@@ -104,7 +105,8 @@ bool FetchGroupCatalogue(const ServiceContext& ctx, SqlConnection& store, const 
       SqlStatement list(store, "SELECT Name FROM LstGrp ORDER BY Name");
       while (list.Step()) names.push_back(list.ColumnText(0));
       for (const auto& name : names) {
-        if (!ctx.machine.FolderExists(dataFolder + "Data\\" + name)) {
+        const auto folder = GroupFolderPath(dataFolder, name);
+        if (!folder || !ctx.machine.FolderExists(*folder)) {
           ctx.ui.AddLogLine("Brak katalogu, wymuszam sprawdzenie : Data\\" + name);
         }
         ExecSql(store, "UPDATE LstGrp SET NP = 1, NZ = 1 WHERE Name = ?", {name});

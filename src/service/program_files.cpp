@@ -3,11 +3,13 @@
 #include "archive/archive.h"
 #include "common/case_fold.h"
 #include "common/code_page.h"
+#include "common/path_names.h"
 #include "common/user_interface.h"
 #include "crypto/digest.h"
 #include "net/answer_envelope.h"
 #include "net/service_session.h"
 #include "platform/machine.h"
+#include "platform/path_inside.h"
 #include "service/registration.h"
 #include "stores/sql_connection.h"
 #include "stores/step_transaction.h"
@@ -53,6 +55,35 @@ bool StartArchiveProgram(const ServiceContext& ctx, const ProgramFolders& folder
   }
   ctx.machine.ShellOpen(folders.dataFolder + program, "\"" + folders.dataFolder + "\"");
   return true;
+}
+
+// Names from the file list become paths only in their shapes: a file name
+// below its folder, a plain archive name, digests (or the "1" of an archive
+// that starts a program).
+bool RowNamesHold(const FileVerRow& row) {
+  return IsPlainRelativeName(row.nazwa) && IsPlainName(row.zip) && IsDigestText(row.md) &&
+         (row.wersja == "1" || IsDigestText(row.wersja));
+}
+
+void LogRefusedRow(UserInterface& ui, const FileVerRow& row) {
+  ui.AddLogLine("Pomijam wiersz listy plików o niedozwolonej nazwie : " + row.nazwa + ";" + row.md + ";" +
+                row.zip + ";" + row.wersja + ";");
+}
+
+void LogEscapingPath(UserInterface& ui, const FileVerRow& row) {
+  ui.AddLogLine("Pomijam plik, którego ścieżka prowadzi poza jego katalog : " + row.nazwa);
+}
+
+void LogDigestMismatch(UserInterface& ui, const FileVerRow& row) {
+  ui.AddLogLine("Plik " + row.nazwa + " nie zgadza się z MD5 z listy plików po rozpakowaniu");
+}
+
+std::vector<FileVerRow> ReadFileVer(SqlConnection& store) {
+  std::vector<FileVerRow> rows;
+  SqlStatement list(store, "SELECT Nazwa, MD, ZIP, Wersja FROM FileVer");
+  while (list.Step())
+    rows.push_back({list.ColumnText(0), list.ColumnText(1), list.ColumnText(2), list.ColumnText(3)});
+  return rows;
 }
 
 }  // namespace
@@ -118,6 +149,7 @@ bool RestoreFromCache(const ServiceContext& ctx, const ProgramFolders& folders,
   if (!ctx.machine.FileExists(keptWinPath)) return false;
   if (!SameDigest(FileDigest(ctx, keptWinPath), expectedMd5)) return false;
   const std::string workingCopy = folders.dataFolder + zipName;
+  if (!ResolvesInside(ctx.machine, folders.dataFolder, workingCopy)) return false;
   CopyFileBlocks(ctx.machine, SourceFile::Windows(keptWinPath), workingCopy);
   if (!ExtractWorkingCopy(ctx, workingCopy, targetFolder))
     throw std::runtime_error("cannot unpack " + zipName);
@@ -132,8 +164,12 @@ bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const 
       {"DISKID", Nrseryjny(ctx.machine)},
       {"FILE", zipName.find('.') == std::string::npos ? std::string() : zipName.substr(0, zipName.find('.'))},
       {"c", "c"}};
-  if (!ctx.repairMode) ctx.ui.MarkRowStarted(zipName, "Downloading...");
   const std::string workingCopy = folders.dataFolder + zipName;
+  if (!ResolvesInside(ctx.machine, folders.dataFolder, workingCopy)) {
+    if (!ctx.repairMode) ctx.ui.MarkRowFinished(zipName, false);
+    return false;
+  }
+  if (!ctx.repairMode) ctx.ui.MarkRowStarted(zipName, "Downloading...");
   bool fetched = false;
   for (int attempt = 0; attempt < kRequestAttempts && !fetched && !ProgramClosing(); ++attempt) {
     try {
@@ -172,13 +208,7 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
                       const std::function<LocalTime()>& clock) {
   bool result = true;
   try {
-    std::vector<FileVerRow> rows;
-    {
-      SqlStatement list(store, "SELECT Nazwa, MD, ZIP, Wersja FROM FileVer");
-      while (list.Step())
-        rows.push_back({list.ColumnText(0), list.ColumnText(1), list.ColumnText(2), list.ColumnText(3)});
-    }
-    for (const auto& row : rows) {
+    for (const auto& row : ReadFileVer(store)) {
       if (ProgramClosing()) break;
       if (row.md == "0") continue;
       const std::string target = TargetFolderFor(folders, row.nazwa);
@@ -186,6 +216,16 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
       const std::string kept = folders.DownloadFolder() + row.wersja;
       // A "1" archive carries no digest of its own, so it never comes from the download folder.
       const bool cacheable = row.wersja != "1";
+      if (!RowNamesHold(row)) {
+        LogRefusedRow(ctx.ui, row);
+        continue;
+      }
+      if (!ResolvesInside(ctx.machine, target, filePath) ||
+          !ResolvesInside(ctx.machine, folders.dataFolder, folders.dataFolder + row.zip) ||
+          (cacheable && !ResolvesInside(ctx.machine, folders.dataFolder, kept))) {
+        LogEscapingPath(ctx.ui, row);
+        continue;
+      }
       if (ctx.machine.FileExists(filePath)) {
         const std::string digest = FileDigest(ctx, filePath);
         if (digest.empty() || SameDigest(digest, row.md)) continue;
@@ -194,8 +234,12 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
           plan.push_back(row.zip);
           continue;
         }
-        if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock) && row.wersja == "1") {
-          if (!StartArchiveProgram(ctx, folders, row, filePath, "update.exe")) result = false;
+        if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
+          if (row.wersja == "1") {
+            if (!StartArchiveProgram(ctx, folders, row, filePath, "update.exe")) result = false;
+          } else if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
+            LogDigestMismatch(ctx.ui, row);
+          }
         }
       } else {
         if (cacheable && RestoreFromCache(ctx, folders, target, kept, row.wersja, row.zip)) continue;
@@ -204,7 +248,10 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
           continue;
         }
         if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
-          if (!SameDigest(FileDigest(ctx, filePath), row.md)) result = false;
+          if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
+            LogDigestMismatch(ctx.ui, row);
+            result = false;
+          }
           if (row.wersja == "1" && !StartArchiveProgram(ctx, folders, row, filePath, "install.exe"))
             result = false;
         }
@@ -214,6 +261,24 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
     ctx.ui.AddLogLine(std::string("Błąd podczas pobierania plików programu : ") + e.what());
   }
   return result;
+}
+
+std::vector<std::string> UnsettledProgramFiles(const ServiceContext& ctx, SqlConnection& store,
+                                               const ProgramFolders& folders) {
+  std::vector<std::string> unsettled;
+  try {
+    for (const auto& row : ReadFileVer(store)) {
+      if (row.md == "0") continue;
+      const std::string target = TargetFolderFor(folders, row.nazwa);
+      const std::string filePath = target + row.nazwa;
+      if (!RowNamesHold(row) || !ResolvesInside(ctx.machine, target, filePath) ||
+          !ctx.machine.FileExists(filePath) || !SameDigest(FileDigest(ctx, filePath), row.md))
+        unsettled.push_back(row.nazwa);
+    }
+  } catch (const std::exception& e) {
+    ctx.ui.AddLogLine(std::string("Błąd podczas sprawdzania plików programu : ") + e.what());
+  }
+  return unsettled;
 }
 
 }  // namespace vq

@@ -40,6 +40,11 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
                       bool download, std::vector<std::string>& plan,
                       const std::function<LocalTime()>& clock = NowLocal);
 
+// The managed FileVer files (MD other than "0") that are missing, differ
+// from their published digest, or whose row names cannot be paths.
+std::vector<std::string> UnsettledProgramFiles(const ServiceContext& ctx, SqlConnection& store,
+                                               const ProgramFolders& folders);
+
 bool DownloadProgramFile(const ServiceContext& ctx, SqlConnection& store, const ProgramFolders& folders,
                          const std::string& targetFolder, const std::string& zipName,
                          const std::function<LocalTime()>& clock = NowLocal);

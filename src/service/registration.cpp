@@ -1,7 +1,9 @@
 #include "service/registration.h"
 
+#include <array>
 #include <cstdio>
 
+#include "common/case_fold.h"
 #include "common/code_page.h"
 #include "common/user_interface.h"
 #include "net/answer_envelope.h"
@@ -73,7 +75,27 @@ std::string Wyslij(const ServiceContext& ctx, std::string_view email, const std:
   }
 }
 
-void DopisacDoRejestru(Machine& machine, std::string_view ansiBody) {
+namespace {
+
+// Values of the application key that the installation writes itself (its
+// initial values, the registration's proxy and currency, the catalogue's
+// update time, the updater's payload marks): the service never sets them,
+// since removal and the updater service trust "Katalog" as the program's folder.
+constexpr std::array<std::string_view, 14> kInstallationValues = {
+    "Katalog",         "Profile",        "Wersja", "PE", "PA",   "PP",
+    "Przypomnij",      "Relase",         "Proxy",  "BC", "BRAN", "TOUR",
+    "LastUpdate_Data", "LastUpdate_Time"};
+
+bool IsInstallationValue(std::string_view name) {
+  for (std::string_view owned : kInstallationValues)
+    if (EqualsNoCase(name, owned)) return true;
+  return false;
+}
+
+}  // namespace
+
+void DopisacDoRejestru(Machine& machine, std::string_view ansiBody,
+                       const std::function<void(std::string_view)>& log) {
   const int codePage = machine.AnsiCodePage();
   while (!ansiBody.empty()) {
     const auto cr = ansiBody.find('\r');
@@ -92,7 +114,12 @@ void DopisacDoRejestru(Machine& machine, std::string_view ansiBody) {
     std::string_view value =
         semicolon == std::string_view::npos ? std::string_view{} : line.substr(semicolon + 1);
     if (value.size() > 200) value = value.substr(0, 200);
-    WriteMachineSetting(machine, FromAnsi(name, codePage), FromAnsi(value, codePage));
+    const std::string utf8Name = FromAnsi(name, codePage);
+    if (IsInstallationValue(utf8Name)) {
+      if (log) log("Pomijam wartość rejestru należącą do instalacji : " + utf8Name);
+      continue;
+    }
+    WriteMachineSetting(machine, utf8Name, FromAnsi(value, codePage));
   }
 }
 
@@ -124,7 +151,7 @@ bool SendRegistration(const ServiceContext& ctx, const AccountEntry& account, co
       WriteMachineSetting(ctx.machine, "PP", proxy.portText);
     }
     WriteMachineSetting(ctx.machine, "BC", account.currency);
-    DopisacDoRejestru(ctx.machine, body);
+    DopisacDoRejestru(ctx.machine, body, [&ui = ctx.ui](std::string_view line) { ui.AddLogLine(line); });
     return !ctx.session.Cookies().Cookies().empty();
   } catch (const std::exception&) {
     return false;

@@ -32,8 +32,11 @@ std::string Wyslij(const ServiceContext& ctx, std::string_view email, const std:
 
 // DopisacDoRejestru ("add to the registry").
 // Writes the name;value lines (ANSI, ended by LF CR) of a successful answer
-// under the application key of HKEY_LOCAL_MACHINE; values are cut to 200 characters.
-void DopisacDoRejestru(Machine& machine, std::string_view ansiBody);
+// under the application key of HKEY_LOCAL_MACHINE; values are cut to 200
+// characters. Names the installation writes itself ("Katalog", "Wersja",
+// "PE", ...) are not written; `log` gets a line naming each.
+void DopisacDoRejestru(Machine& machine, std::string_view ansiBody,
+                       const std::function<void(std::string_view)>& log = {});
 
 // Registers the installation; true when the service accepted it and left a cookie.
 bool SendRegistration(const ServiceContext& ctx, const AccountEntry& account, const ProxySettings& proxy,

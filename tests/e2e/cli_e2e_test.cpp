@@ -237,13 +237,18 @@ TEST_F(CliEndToEnd, ArchivesClaimingHugeSizesFailTheirUnpackWithinNormalMemory) 
   EXPECT_FALSE(hostileMachine->FileExists(std::string(kInstall) + "UpdGUI.exe"));
   EXPECT_TRUE(hostileMachine->FileExists(std::string(kInstall) + "Licencja.txt"));
   // Their rows never end as unpacked; as for any failed program-file unpack,
-  // the run goes on to its end.
+  // the run goes on to its end, which names what it lacks.
   for (const char* row : {"vantiqo.zip: Finished (ok)", "UpdGUI.zip: Finished (ok)"}) {
     EXPECT_NE(normal.output.find(row), std::string::npos) << normal.output;
     EXPECT_EQ(hostile.output.find(row), std::string::npos) << hostile.output;
   }
   EXPECT_NE(hostile.output.find("Licencja.zip: Finished (ok)"), std::string::npos) << hostile.output;
-  EXPECT_EQ(hostile.status, 0) << hostile.output;
+  EXPECT_EQ(hostile.status, 8) << hostile.output;
+  for (const char* line : {"failed program file: vantiqo.exe", "failed program file: UpdGUI.exe",
+                           "failed group: Waluty", "outcome: installed, but some files or groups failed"}) {
+    EXPECT_NE(hostile.output.find(line), std::string::npos) << line << "\n" << hostile.output;
+  }
+  EXPECT_EQ(hostile.output.find("failed program file: Licencja.txt"), std::string::npos) << hostile.output;
 
   // The group store is not built from the lying archive; the run log names the entry.
   EXPECT_NE(normal.output.find("Waluty: Finished (ok)"), std::string::npos) << normal.output;

@@ -518,6 +518,37 @@ TEST_F(InstallationRun, CloseWithoutStartOptionStartsNothing) {
   EXPECT_EQ(LaunchLog().find("vantiqo.exe\t"), std::string::npos);
 }
 
+// The window keeps its finish page as it is; the outcome alone names what the
+// run lacks: a file-list row whose archive name is a path, and a mandatory
+// group whose name is one.
+TEST_F(InstallationRun, AFinishedRunKnowsTheFilesAndGroupsItLacks) {
+  const std::filesystem::path data = service_->dataDir();
+  std::ifstream files(data / "files.txt");
+  std::string list, line;
+  while (std::getline(files, line)) {
+    if (line.rfind("Licencja.txt;", 0) == 0) {
+      const auto md = line.substr(13, 32);
+      line = "Licencja.txt;" + md + ";..\\..\\..\\windows\\win.ini;1;";
+    }
+    list += line + "\n";
+  }
+  files.close();
+  std::ofstream(data / "files.txt", std::ios::trunc) << list;
+  std::ofstream(data / "catalogue.txt", std::ios::app)
+      << "8;..\\..\\victim;2019-12-31;18:30:00;2019-12-31;21:00:00;3;Waluty;PLN;Hostile;;;1;;0;\n";
+
+  Wizard& w = ToGroupPage();
+  w.Dalej3Click();
+  w.WaitForDownloader();
+  ASSERT_TRUE(w.Form().FinishReached);
+  EXPECT_EQ(w.Outcome(), InstallOutcome::PartlyInstalled);
+  EXPECT_EQ(w.Shortfall().programFiles, std::vector<std::string>{"Licencja.txt"});
+  EXPECT_EQ(w.Shortfall().groups, std::vector<std::string>{"..\\..\\victim"});
+  EXPECT_EQ(w.Control("lbl1").text, "Installation successful!");
+  w.Dalej4Click();
+  EXPECT_EQ(w.Outcome(), InstallOutcome::PartlyInstalled);
+}
+
 TEST_F(InstallationRun, RefusedRegistrationShowsTheFailurePage) {
   service_->SetFaults("register refuse 1\n");
   Wizard& w = ToGroupPage();

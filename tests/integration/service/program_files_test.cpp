@@ -7,7 +7,10 @@ namespace vq::test {
 namespace {
 
 TEST_F(ProgramFiles, UnmanagedRowsAndMessagesAreLeftAlone) {
-  WriteDataFile("files.txt", "vantiqo.exe;0;vantiqo.zip;1234;\nLicencja.txt;ABC;Licencja.zip;5678;\n");
+  WriteDataFile(
+      "files.txt",
+      "vantiqo.exe;0;vantiqo.zip;1234;\n"
+      "Licencja.txt;0123456789ABCDEF0123456789ABCDEF;Licencja.zip;0123456789abcdef0123456789abcdef;\n");
   ASSERT_TRUE(FetchFileList(Context(), Store()));
   std::vector<std::string> plan;
   SyncProgramFiles(Context(), Store(), folders_, false, plan);

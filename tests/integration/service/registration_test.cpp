@@ -165,5 +165,25 @@ TEST_F(Registration, AnswerLinesBecomeMachineValues) {
   EXPECT_EQ(Hklm("Pol"), "łódź");
 }
 
+TEST_F(Registration, AnswerLinesNeverSetTheValuesTheInstallationWritesItself) {
+  for (const char* name : {"Katalog", "Wersja", "Proxy", "PA", "BC"})
+    machine_->WriteString(RegRoot::LocalMachine, "SOFTWARE\\Ostrel\\vantiqo", name, "own");
+  std::vector<std::string> log;
+  DopisacDoRejestru(*machine_,
+                    "Katalog;C:\\victim\\\n\rWERSJA;1\n\rProxy;1\n\rPA;evil\n\rBC;XXX\n\rPE;1\n\r"
+                    "LastUpdate_Data;2001-01-01\n\rMainCode;abc\n\rKatalogi;kept",
+                    [&log](std::string_view line) { log.emplace_back(line); });
+  for (const char* name : {"Katalog", "Wersja", "Proxy", "PA", "BC"}) EXPECT_EQ(Hklm(name), "own") << name;
+  EXPECT_EQ(Hklm("PE"), "<none>");
+  EXPECT_EQ(Hklm("LastUpdate_Data"), "<none>");
+  // Every other name is the service's, a similar one included.
+  EXPECT_EQ(Hklm("MainCode"), "abc");
+  EXPECT_EQ(Hklm("Katalogi"), "kept");
+  const std::string prefix = "Pomijam wartość rejestru należącą do instalacji : ";
+  EXPECT_EQ(log,
+            (std::vector<std::string>{prefix + "Katalog", prefix + "WERSJA", prefix + "Proxy", prefix + "PA",
+                                      prefix + "BC", prefix + "PE", prefix + "LastUpdate_Data"}));
+}
+
 }  // namespace
 }  // namespace vq::test

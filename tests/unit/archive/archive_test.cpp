@@ -45,6 +45,24 @@ TEST(Archive, SafeEntryNames) {
       {std::string(256, 'n'), false},
       {"dir/" + std::string(300, 'n') + "/file.txt", false},
       {"\xC4\x85" + std::string(254, 'n'), false},  // 256 bytes, 255 characters
+      // Names Windows writes as another file, or not at all.
+      {"CON", false},
+      {"NUL", false},
+      {"AUX.txt", false},
+      {"dir/COM1", false},
+      {"lpt1.dat", false},
+      {"a<b.txt", false},
+      {"a>b", false},
+      {"a\"b", false},
+      {"a|b", false},
+      {"a?b", false},
+      {"a*b", false},
+      {"x.txt.", false},
+      {"a.\\x", false},
+      {".. \\x", false},
+      {"dir /x", false},
+      {"dir//file.txt", true},
+      {"dir/", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSafeEntryName(c.name), c.safe) << c.name;
 }
