@@ -33,6 +33,7 @@ class TerminalView : public WizardView {
   void SetTextColour(std::string_view control, Colour colour) override;
   void SetBackground(std::string_view, Colour) override {}
   void SetChecked(std::string_view, bool) override {}
+  void SelectItem(std::string_view, int) override {}
   void SelectAllText(std::string_view) override {}
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgress(std::int64_t position) override;
