@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "crypto/field_cipher.h"
 #include "downloader/downloader_thread.h"
-#include "install/answering_wait.h"
+#include "install/ui_relay.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"
 #include "log/run_log.h"

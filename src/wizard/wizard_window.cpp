@@ -130,7 +130,7 @@ WizardWindow::WizardWindow(QWidget* parent)
   update_ = new UpdateDialog(this);
 }
 
-WizardWindow::~WizardWindow() { alive_.reset(); }
+WizardWindow::~WizardWindow() = default;
 
 void WizardWindow::Build() {
   setObjectName(QStringLiteral("TForm1"));
@@ -636,24 +636,12 @@ bool WizardWindow::ProcessPendingEvents() {
   return !closing_ && !ProgramClosing();
 }
 
-// A blocking hand-off that can be abandoned: the caller waits for the UI thread
-// to run `work`, but stops waiting once the program closes or the window is
-// gone, as long as the work has not started (it may reference the caller's
-// stack, so it never runs after the caller left).
-void WizardWindow::RunInUiThread(const std::function<void()>& work) {
-  if (QThread::currentThread() == thread()) {
-    work();
-    return;
-  }
-  if (ProgramClosing() || closing_) return;
-  const std::shared_ptr<HandOffQueue> queue = handOffs_;
-  const std::weak_ptr<int> window = alive_;
-  queue->Run(work, [&window] { return ProgramClosing() || window.expired(); });
-}
+void WizardWindow::RunInUiThread(const std::function<void()>& work) { relay_.Run(work); }
 
 void WizardWindow::BeginClosing() {
   if (closing_) return;
   closing_ = true;
+  relay_.WindowGone();
   // The controller decides what closing means; the window only stops asking it.
   if (events_) events_->Closing();
   for (auto& [name, timer] : timers_) timer->stop();

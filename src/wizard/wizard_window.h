@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "downloader/hand_off_queue.h"
 #include "install/controls.h"
+#include "install/ui_thread_relay.h"
 #include "install/wizard_view.h"
 #include "wizard/window_events.h"
 
@@ -152,13 +152,11 @@ class WizardWindow : public QWidget, public WizardView {
   // press travelling on to the parents is not reported again.
   const QEvent* lastKey_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
-  // Hand-offs waiting in another thread watch this to learn that the window is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // Hand-offs from the downloader; a wake posts one Drain to the event loop.
-  std::shared_ptr<HandOffQueue> handOffs_ = std::make_shared<HandOffQueue>([this] {
+  // Hand-offs from the downloader; the wake-up posts one Drain to the event loop.
+  UiThreadRelay relay_{[this] {
     QMetaObject::invokeMethod(
-        this, [queue = handOffs_] { queue->Drain(); }, Qt::QueuedConnection);
-  });
+        this, [this] { relay_.Drain(); }, Qt::QueuedConnection);
+  }};
 };
 
 }  // namespace vq::gui
