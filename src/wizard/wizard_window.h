@@ -19,6 +19,7 @@
 #include "install/wizard_view.h"
 #include "wizard/window_events.h"
 
+class QDialog;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -131,6 +132,7 @@ class WizardWindow : public QWidget, public WizardView {
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);
   void BeginClosing();
+  void AnswerWhenShown(QDialog* dialog, std::string_view id, std::function<void()> answer);
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::map<std::string, QTimer*, std::less<>> timers_;

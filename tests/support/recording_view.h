@@ -1,6 +1,7 @@
 #pragma once
-// A WizardView that keeps each control's state and answers dialogs from a
-// script, for controller tests without a window.
+// A WizardView that keeps each control's state and answers dialogs from its
+// dialog-answer board, for controller tests without a window. Without an
+// answer the licence is accepted, questions get "No" and pickers are cancelled.
 #include <deque>
 #include <map>
 #include <optional>
@@ -22,6 +23,10 @@ struct ViewControl {
 
 class RecordingView : public WizardView {
  public:
+  RecordingView() { SetDialogAnswers(&board); }
+  RecordingView(const RecordingView&) = delete;
+  RecordingView& operator=(const RecordingView&) = delete;
+
   void SetVisible(std::string_view control, bool visible) override {
     controls_[std::string(control)].visible = visible;
   }
@@ -65,22 +70,34 @@ class RecordingView : public WizardView {
   void LogLineAdded(std::string_view line) override { log.emplace_back(line); }
   bool ShowLicence() override {
     ++licenceShown;
-    return licenceAnswer;
+    const auto answer = Consult(dialog::kLicence);
+    return !answer || answer->yes;
   }
-  void ShowPrivacyPolicy() override { ++privacyShown; }
-  void ShowUpdateNotice() override { ++updateNoticeShown; }
-  std::optional<std::string> PickFolder(std::string_view) override { return folderAnswer; }
+  void ShowPrivacyPolicy() override {
+    Consult(dialog::kPrivacyPolicy);
+    ++privacyShown;
+  }
+  void ShowUpdateNotice() override {
+    Consult(dialog::kUpdateNotice);
+    ++updateNoticeShown;
+  }
+  std::optional<std::string> PickFolder(std::string_view) override {
+    const auto answer = Consult(dialog::kFolderPicker);
+    return answer ? answer->path : std::nullopt;
+  }
   std::optional<std::string> AskSaveFile(std::string_view, std::string_view, std::string_view) override {
-    return saveAnswer;
+    const auto answer = Consult(dialog::kSaveFile);
+    return answer ? answer->path : std::nullopt;
   }
   void ShowMessage(std::string_view id, std::string_view text, MessageKind) override {
+    Consult(id);
     messages.emplace_back(std::string(id) + ":" + std::string(text));
     messageIds.emplace_back(id);
   }
   bool AskYesNo(std::string_view id, std::string_view, std::string_view) override {
     messageIds.emplace_back(id);
-    const auto it = answers.find(std::string(id));
-    return it != answers.end() && it->second;
+    const auto answer = Consult(id);
+    return answer && answer->yes;
   }
   void StartTimer(std::string_view timer, int) override { timers[std::string(timer)] = true; }
   void StopTimer(std::string_view timer) override { timers[std::string(timer)] = false; }
@@ -95,9 +112,7 @@ class RecordingView : public WizardView {
   const ViewControl& Control(const std::string& name) { return controls_[name]; }
 
   // Script and record.
-  bool licenceAnswer = true;
-  std::optional<std::string> folderAnswer, saveAnswer;
-  std::map<std::string, bool> answers;
+  DialogAnswers board;
   std::vector<std::string> messages, messageIds, selected, log;
   std::map<std::string, std::vector<ListRow>> lists;
   std::map<std::string, bool> timers;
