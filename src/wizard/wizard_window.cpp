@@ -119,8 +119,6 @@ class ScrollingComboStyle : public QProxyStyle {
 constexpr int kFrameBorder = 3;
 constexpr int kShownLimitMs = 5000;  // the longest a window may take to show before it is answered
 constexpr int kCaptionHeight = 22;
-constexpr int kPictureRole = Qt::UserRole;
-constexpr int kCaptionRole = Qt::UserRole + 1;
 
 }  // namespace
 

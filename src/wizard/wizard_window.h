@@ -34,6 +34,11 @@ class UpdateDialog;
 class WizardWindow : public QWidget, public WizardView {
   Q_OBJECT
  public:
+  // Where a list row keeps its picture (column 0) and its hidden texts: the
+  // caption in column 0, a text past the shown columns in column 1.
+  static constexpr int kPictureRole = Qt::UserRole;
+  static constexpr int kCaptionRole = Qt::UserRole + 1;
+
   explicit WizardWindow(QWidget* parent = nullptr);
   ~WizardWindow() override;
 

@@ -14,6 +14,7 @@ namespace vq::test {
 
 struct ViewControl {
   int left = 0, top = 0;
+  int width = -1, height = -1;  // as last placed; -1: never given
   bool visible = true, enabled = true, checked = false;
   std::string text;
   Colour colour = Colour::Default, background = Colour::Default;
@@ -33,10 +34,12 @@ class RecordingView : public WizardView {
   void SetEnabled(std::string_view control, bool enabled) override {
     controls_[std::string(control)].enabled = enabled;
   }
-  void PlaceAt(std::string_view control, int left, int top, int, int) override {
+  void PlaceAt(std::string_view control, int left, int top, int width, int height) override {
     auto& c = controls_[std::string(control)];
     c.left = left;
     c.top = top;
+    if (width >= 0) c.width = width;
+    if (height >= 0) c.height = height;
     c.placed = true;
   }
   void SetText(std::string_view control, std::string_view text) override {
@@ -62,23 +65,25 @@ class RecordingView : public WizardView {
     lists[std::string(list)] = rows;
   }
   void ListRowChanged(std::string_view list, int index, const ListRow& row) override {
+    // A row past the end grows the list, as a window's list does.
     auto& rows = lists[std::string(list)];
-    if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
-      rows[static_cast<std::size_t>(index)] = row;
+    if (index < 0) return;
+    if (rows.size() <= static_cast<std::size_t>(index)) rows.resize(static_cast<std::size_t>(index) + 1);
+    rows[static_cast<std::size_t>(index)] = row;
   }
   void ListScrollTo(std::string_view, int index) override { scrolledTo = index; }
   void LogLineAdded(std::string_view line) override { log.emplace_back(line); }
   bool ShowLicence() override {
     ++licenceShown;
-    const auto answer = Consult(dialog::kLicence);
+    const auto answer = Ask(dialog::kLicence);
     return !answer || answer->yes;
   }
   void ShowPrivacyPolicy() override {
-    Consult(dialog::kPrivacyPolicy);
+    Ask(dialog::kPrivacyPolicy);
     ++privacyShown;
   }
   void ShowUpdateNotice() override {
-    Consult(dialog::kUpdateNotice);
+    Ask(dialog::kUpdateNotice);
     ++updateNoticeShown;
   }
   std::optional<std::string> PickFolder(std::string_view) override {
@@ -90,13 +95,13 @@ class RecordingView : public WizardView {
     return answer ? answer->path : std::nullopt;
   }
   void ShowMessage(std::string_view id, std::string_view text, MessageKind) override {
-    Consult(id);
+    Ask(id);
     messages.emplace_back(std::string(id) + ":" + std::string(text));
     messageIds.emplace_back(id);
   }
   bool AskYesNo(std::string_view id, std::string_view, std::string_view) override {
     messageIds.emplace_back(id);
-    const auto answer = Consult(id);
+    const auto answer = Ask(id);
     return answer && answer->yes;
   }
   void StartTimer(std::string_view timer, int) override { timers[std::string(timer)] = true; }
@@ -110,6 +115,13 @@ class RecordingView : public WizardView {
   void Close() override { closed = true; }
 
   const ViewControl& Control(const std::string& name) { return controls_[name]; }
+
+  // A recorded window "stands open" at once: a late answer's hook runs first.
+  std::optional<DialogAnswer> Ask(std::string_view id) {
+    auto answer = Consult(id);
+    if (answer && answer->afterShown) Answers()->Shown(id);
+    return answer;
+  }
 
   // Script and record.
   DialogAnswers board;
