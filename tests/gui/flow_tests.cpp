@@ -99,7 +99,7 @@ class FlowTests : public QObject {
     wizard_ = std::make_unique<vq::Wizard>(*machine_, settings, *window_, std::vector<std::string>{});
     events_ = std::make_unique<vq::gui::ControllerEvents>(*wizard_);
     window_->SetEvents(events_.get());
-    QCOMPARE(vq::gui::RunFormCreate(*wizard_, *window_), vq::StartOutcome::Wizard);
+    QCOMPARE(vq::gui::RunFormCreate(*wizard_), vq::StartOutcome::Wizard);
     window_->ShowCentred();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
