@@ -3,12 +3,14 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "install/wizard_view.h"
+
 namespace vq::gui {
 
 // Row pictures of the two lists: 0 red cross, 1 green tick, 2 blank,
 // 3..25 rotating-arrow frames; 27 the green plus of "Suggest other funds".
-inline constexpr int kFirstArrowFrame = 3;
-inline constexpr int kLastArrowFrame = 25;
+inline constexpr int kFirstArrowFrame = kRowFirstArrow;
+inline constexpr int kLastArrowFrame = kRowLastArrow;
 inline constexpr int kGreenPlus = 27;
 QPixmap RowPicture(int index);
 QIcon RowIcon(int index);
