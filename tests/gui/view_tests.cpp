@@ -1,6 +1,7 @@
 // The wizard window as a WizardView, driven directly (no controller).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -23,10 +24,11 @@
 #include "common/user_interface.h"
 #include "gui_test_support.h"
 #include "install/controls.h"
-#include "wizard/design_fonts.h"
-#include "wizard/dialogs.h"
-#include "wizard/gradient.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/design_fonts.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/gradient.h"
+#include "wizard/qt/resource_file.h"
+#include "wizard/qt/wizard_window.h"
 
 using vq::gui::WizardWindow;
 using vq::gui::test::ModalAnswers;
@@ -73,6 +75,12 @@ class ViewTests : public QObject {
     for (const auto& design : vq::WizardControls()) {
       if (design.top > vq::kNextTop + 25) QVERIFY2(design.top >= window_->height(), design.name);
     }
+  }
+
+  // The build embeds every file of the picture table.
+  void everyFileOfThePictureTableIsEmbedded() {
+    for (const auto& file : vq::gui::WizardResourceFiles())
+      QVERIFY2(QFile::exists(vq::gui::ResourcePath(file.c_str())), file.c_str());
   }
 
   void everyControlStandsAtItsDesignPlace() {

@@ -1,0 +1,16 @@
+#include "wizard/qt/pictures.h"
+
+#include "wizard/qt/resource_file.h"
+
+namespace vq::gui {
+
+QPixmap Picture(const char* name) { return QPixmap(ResourcePath(name)); }
+
+QPixmap RowPicture(int index) { return Picture(RowPictureFile(index).c_str()); }
+
+QIcon RowIcon(int index) { return QIcon(RowPicture(index)); }
+
+QPixmap BrandBanner() { return Picture("banner.png"); }
+QPixmap NewProgramIcon() { return Picture(kNewProgramIcon); }
+
+}  // namespace vq::gui
