@@ -2,9 +2,21 @@
 
 #include <cstdio>
 
+#include "common/embedded_resource_table.h"
 #include "install/wizard_view.h"
 
+namespace vq::detail {
+extern const EmbeddedResourceData kWizardResources[];
+}  // namespace vq::detail
+
 namespace vq::gui {
+
+std::string_view WizardResource(std::string_view file) {
+  for (const auto* r = detail::kWizardResources; r->name != nullptr; ++r) {
+    if (file == r->name) return {reinterpret_cast<const char*>(r->bytes), r->size};
+  }
+  return {};
+}
 
 std::string RowPictureFile(int picture) {
   if (picture == kRowCross) return "cross.png";

@@ -3,6 +3,7 @@
 // resources/wizard that the control table and the dialogs use; the build
 // embeds exactly these files (the list in src/wizard/CMakeLists.txt).
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vq::gui {
@@ -15,6 +16,8 @@ std::string RowPictureFile(int picture);
 
 // Every file of the list, pictures and the two HTML texts.
 const std::vector<std::string>& WizardResourceFiles();
+// The embedded bytes of a file of the list; empty for any other name.
+std::string_view WizardResource(std::string_view file);
 
 inline constexpr char kLicenceText[] = "licence.html";
 inline constexpr char kPrivacyText[] = "privacy.html";

@@ -27,6 +27,7 @@
 #include "wizard/qt/design_fonts.h"
 #include "wizard/qt/dialogs.h"
 #include "wizard/qt/gradient.h"
+#include "wizard/qt/pictures.h"
 #include "wizard/qt/resource_file.h"
 #include "wizard/qt/wizard_window.h"
 
@@ -77,10 +78,14 @@ class ViewTests : public QObject {
     }
   }
 
-  // The build embeds every file of the picture table.
-  void everyFileOfThePictureTableIsEmbedded() {
-    for (const auto& file : vq::gui::WizardResourceFiles())
-      QVERIFY2(QFile::exists(vq::gui::ResourcePath(file.c_str())), file.c_str());
+  // Every picture of the table decodes, at the size the design gives it.
+  void everyPictureOfTheTableDecodes() {
+    for (const auto& file : vq::gui::WizardResourceFiles()) {
+      if (file.size() > 4 && file.substr(file.size() - 4) == ".png")
+        QVERIFY2(!vq::gui::Picture(file.c_str()).isNull(), file.c_str());
+    }
+    QCOMPARE(vq::gui::Picture("banner.png").size(), QSize(506, 67));
+    QVERIFY(vq::gui::LicenceHtml().contains(QStringLiteral("LICENCE AGREEMENT")));
   }
 
   void everyControlStandsAtItsDesignPlace() {

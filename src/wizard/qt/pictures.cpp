@@ -4,7 +4,11 @@
 
 namespace vq::gui {
 
-QPixmap Picture(const char* name) { return QPixmap(ResourcePath(name)); }
+QPixmap Picture(const char* name) {
+  QPixmap picture;
+  picture.loadFromData(ResourceBytes(name), "PNG");
+  return picture;
+}
 
 QPixmap RowPicture(int index) { return Picture(RowPictureFile(index).c_str()); }
 

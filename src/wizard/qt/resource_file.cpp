@@ -1,15 +1,12 @@
 #include "wizard/qt/resource_file.h"
 
-#include <QFile>
-
 namespace vq::gui {
 
-QString ResourcePath(const char* name) { return QStringLiteral(":/wizard/") + QString::fromUtf8(name); }
-
-QString ResourceText(const char* name) {
-  QFile file(ResourcePath(name));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll());
+QByteArray ResourceBytes(const char* name) {
+  const std::string_view bytes = WizardResource(name);
+  return QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
+QString ResourceText(const char* name) { return QString::fromUtf8(ResourceBytes(name)); }
 
 }  // namespace vq::gui

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -24,6 +26,14 @@ TEST(PictureTable, ListsEveryPictureAndTextOfTheResourcesAndNothingElse) {
   const std::set<std::string> listed(files.begin(), files.end());
   EXPECT_EQ(listed.size(), files.size()) << "a file is listed twice";
   EXPECT_EQ(listed, folder);
+  // The build embeds each, byte for byte.
+  for (const auto& file : files) {
+    std::ifstream in(std::filesystem::path(VQ_RESOURCE_DIR) / file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_FALSE(bytes.empty()) << file;
+    EXPECT_TRUE(WizardResource(file) == bytes) << file;
+  }
+  EXPECT_TRUE(WizardResource("missing.png").empty());
 }
 
 TEST(PictureTable, EachRowPictureHasItsFile) {
