@@ -11,8 +11,7 @@
 
 namespace vq {
 
-TerminalView::TerminalView(TerminalAnswers answers)
-    : answers_(std::move(answers)), tty_(StandardErrorIsTerminal()), uiThread_(std::this_thread::get_id()) {}
+TerminalView::TerminalView(bool verbose) : verbose_(verbose), tty_(StandardErrorIsTerminal()) {}
 
 void TerminalView::EndProgressLine() {
   if (progressShown_) {
@@ -59,8 +58,8 @@ void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& 
 void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row) {
   if (list != ctl::Pobieram) return;
   std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
-  if (row.picture == 1) status += " (ok)";
-  if (row.picture == 2) status += " (failed)";
+  if (row.picture == kRowTick) status += " (ok)";
+  if (row.picture == kRowBlank) status += " (failed)";
   auto& last = lastRowStatus_[row.caption];
   if (last == status) return;  // animation frames
   last = status;
@@ -69,28 +68,38 @@ void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row
 }
 
 void TerminalView::LogLineAdded(std::string_view line) {
-  if (answers_.verbose) {
+  if (verbose_) {
     EndProgressLine();
     std::cerr << "log: " << line << "\n";
   }
 }
 
-bool TerminalView::ShowLicence() { return answers_.acceptLicence; }
+// Without an answer the licence counts as refused: a terminal shows no agreement.
+bool TerminalView::ShowLicence() {
+  const auto answer = Consult(dialog::kLicence);
+  return answer && answer->yes;
+}
 
 void TerminalView::ShowUpdateNotice() {
+  Consult(dialog::kUpdateNotice);
   EndProgressLine();
   std::cerr << "Aktualizacja programu zakończona pomyślnie.\n";
 }
 
-std::optional<std::string> TerminalView::PickFolder(std::string_view) { return answers_.folder; }
+std::optional<std::string> TerminalView::PickFolder(std::string_view) {
+  const auto answer = Consult(dialog::kFolderPicker);
+  return answer ? answer->path : std::nullopt;
+}
 
-void TerminalView::ShowMessage(std::string_view, std::string_view text, MessageKind kind) {
+// A message on the terminal waits for nobody; the board still learns of it.
+void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
+  Consult(id);
   EndProgressLine();
   std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
 }
 
-bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view text) {
-  if (answers_.uninstallYes) return *answers_.uninstallYes;
+bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {
+  if (const auto answer = Consult(id)) return answer->yes;
   if (!StandardInputIsTerminal()) return false;
   std::cerr << text << " [y/N] " << std::flush;
   std::string answer;
@@ -99,30 +108,18 @@ bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view
 }
 
 bool TerminalView::ProcessPendingEvents() {
-  if (std::this_thread::get_id() == uiThread_) handOffs_.Drain(std::chrono::microseconds(0));
+  if (relay_.OnUiThread()) relay_.Drain(std::chrono::microseconds(0));
   return !closed_;
 }
 
-// A hand-off the UI thread has started is always waited for; one it has not
-// started is dropped when the program closes.
-void TerminalView::RunInUiThread(const std::function<void()>& work) {
-  if (std::this_thread::get_id() == uiThread_) {
-    work();
-    return;
-  }
-  handOffs_.Run(work, [this] { return closed_ || ProgramClosing(); });
-}
+void TerminalView::RunInUiThread(const std::function<void()>& work) { relay_.Run(work); }
 
-void TerminalView::PumpUntil(const std::function<bool()>& done) {
-  while (!done() && !closed_) {
-    if (handOffs_.Drain() == 0) handOffs_.WaitForWork(std::chrono::milliseconds(50));
-  }
-}
+void TerminalView::PumpUntil(const std::function<bool()>& done) { relay_.PumpUntil(done); }
 
 void TerminalView::Close() {
   EndProgressLine();
   closed_ = true;
-  handOffs_.WakeWorkers();
+  relay_.WindowGone();
 }
 
 }  // namespace vq

@@ -1,30 +1,24 @@
 #pragma once
 // The wizard drawn on a terminal: messages on standard error, a progress bar
 // and per-row status lines when standard error is a terminal, plain lines
-// otherwise; dialogs answered by the command line's options.
+// otherwise; dialogs answered from the dialog-answer board the command line's
+// options fill, a question without an answer on the terminal.
 #include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "downloader/hand_off_queue.h"
+#include "install/ui_thread_relay.h"
 #include "install/wizard_view.h"
 
 namespace vq {
 
-struct TerminalAnswers {
-  bool acceptLicence = false;
-  std::optional<bool> uninstallYes;   // nothing: ask on the terminal ("No" without one)
-  std::optional<std::string> folder;  // folder picker answer
-  bool verbose = false;
-};
-
 class TerminalView : public WizardView {
  public:
-  explicit TerminalView(TerminalAnswers answers);
+  // `verbose`: the on-screen log's lines too.
+  explicit TerminalView(bool verbose);
 
   void SetVisible(std::string_view control, bool visible) override;
   void SetEnabled(std::string_view, bool) override {}
@@ -33,6 +27,7 @@ class TerminalView : public WizardView {
   void SetTextColour(std::string_view control, Colour colour) override;
   void SetBackground(std::string_view, Colour) override {}
   void SetChecked(std::string_view, bool) override {}
+  void SelectItem(std::string_view, int) override {}
   void SelectAllText(std::string_view) override {}
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgress(std::int64_t position) override;
@@ -64,10 +59,9 @@ class TerminalView : public WizardView {
  private:
   void EndProgressLine();
 
-  TerminalAnswers answers_;
+  bool verbose_;
   bool tty_;
-  std::thread::id uiThread_;
-  HandOffQueue handOffs_;
+  UiThreadRelay relay_;  // polled: the terminal has no loop to wake
   std::int64_t progressMax_ = 0;
   bool progressShown_ = false;
   std::map<std::string, std::string> lastRowStatus_;

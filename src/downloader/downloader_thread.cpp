@@ -166,7 +166,7 @@ void TPobieracz::Execute() {
   logOptions.sectionLog = properties.SectionLog;
   RunLog log(logOptions);
 
-  recheckInterval_ = 7200000;
+  recheckInterval_ = kRecheckIntervalMs;
   TimedSection section(log, "<P>Thread " + std::to_string(kHeaderBytes));
   try {
     SqlConnection store;

@@ -46,7 +46,6 @@ class TPobieracz {
   // The whole run on the calling thread (Start runs it on the thread).
   void Execute();
 
-  std::int64_t RecheckInterval() const { return recheckInterval_; }
   // The chosen groups whose data did not arrive; read once the run has ended.
   const std::vector<std::string>& FailedGroups() const { return failedGroups_; }
 
@@ -61,7 +60,7 @@ class TPobieracz {
   CookieStore& cookies_;
   Settings appSettings_;
   std::thread thread_;
-  std::int64_t recheckInterval_ = 7200000;
+  std::int64_t recheckInterval_ = kRecheckIntervalMs;
   std::vector<std::string> failedGroups_;
 };
 

@@ -10,21 +10,32 @@
 #include <vector>
 
 #include "common/user_interface.h"
+#include "install/dialog_answers.h"
 
 namespace vq {
 
-enum class Colour { Default, White, Red, Grey };
+enum class Colour { Default, White, Red, Grey, Cyan };
+
+// The picture in a list row's first column, one meaning everywhere. Group
+// list: cross unticked, tick ticked. Download list: cross not fetched yet,
+// the arrows while it downloads, tick fetched, blank failed.
+enum RowPicture : int { kRowCross = 0, kRowTick = 1, kRowBlank = 2, kRowFirstArrow = 3, kRowLastArrow = 25 };
 
 // A row of the group list or the download list.
 struct ListRow {
   std::string caption;                // Name (hidden by the picture)
   std::vector<std::string> subItems;  // group list: G3, G6; download list: shown name, status
-  int picture = 0;                    // 0 red cross, 1 green tick, 2 blank, 3..25 rotating arrows
+  int picture = kRowCross;            // a RowPicture
 };
 
 class WizardView {
  public:
   virtual ~WizardView() = default;
+
+  // The answers a view consults before it shows any modal window (null:
+  // the user answers); see DialogAnswers. Not owned.
+  void SetDialogAnswers(DialogAnswers* answers) { answers_ = answers; }
+  DialogAnswers* Answers() const { return answers_; }
 
   // ---- controls, addressed by name (edtMail, Dalej1, lbl1, ...) ----
   virtual void SetVisible(std::string_view control, bool visible) = 0;
@@ -35,6 +46,9 @@ class WizardView {
   virtual void SetTextColour(std::string_view control, Colour colour) = 0;
   virtual void SetBackground(std::string_view control, Colour colour) = 0;
   virtual void SetChecked(std::string_view control, bool checked) = 0;
+  // Selects an item of a combo box or of the radio group (its index in the
+  // control's design items); SetText never selects.
+  virtual void SelectItem(std::string_view control, int index) = 0;
   virtual void SelectAllText(std::string_view control) = 0;
   virtual void SetProgressMax(std::int64_t maximum) = 0;
   virtual void SetProgress(std::int64_t position) = 0;
@@ -72,6 +86,15 @@ class WizardView {
   virtual void RunInUiThread(const std::function<void()>& work) = 0;
   // Closes the window, which ends the program.
   virtual void Close() = 0;
+
+ protected:
+  // The board's answer for this showing of `id`, nothing without one.
+  std::optional<DialogAnswer> Consult(std::string_view id) const {
+    return answers_ ? answers_->Consult(id) : std::nullopt;
+  }
+
+ private:
+  DialogAnswers* answers_ = nullptr;
 };
 
 }  // namespace vq

@@ -3,11 +3,10 @@
 #include <utility>
 
 #include "install/controls.h"
-#include "wizard/wizard_window.h"
 
 namespace vq::gui {
 
-StartOutcome RunFormCreate(Wizard& wizard, WizardWindow&) { return wizard.FormCreate(); }
+StartOutcome RunFormCreate(Wizard& wizard) { return wizard.FormCreate(); }
 
 void ControllerEvents::Clicked(std::string_view control) {
   using Handler = void (Wizard::*)();
@@ -63,9 +62,20 @@ void ControllerEvents::KeyDown(int virtualKey, bool ctrl, bool alt) {
 }
 
 bool ControllerEvents::KeyPress(std::string_view control, char16_t character) {
-  return control == ctl::edtTel ? Wizard::Edit4KeyPress(character) : Wizard::edtProxyKeyPress(character);
+  const ControlDesign* design = FindControlDesign(control);
+  switch (design ? design->keys : KeyFilter::None) {
+    case KeyFilter::Phone:
+      return Wizard::Edit4KeyPress(character);
+    case KeyFilter::Proxy:
+      return Wizard::edtProxyKeyPress(character);
+    case KeyFilter::None:
+      break;
+  }
+  return true;
 }
 
 void ControllerEvents::Timer(std::string_view timer) { wizard_.OnTimer(timer); }
+
+void ControllerEvents::Closing() { wizard_.FormClose(); }
 
 }  // namespace vq::gui

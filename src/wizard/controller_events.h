@@ -5,10 +5,8 @@
 
 namespace vq::gui {
 
-class WizardWindow;
-
-// Start-up: FormCreate, then the region group shows the region it chose.
-StartOutcome RunFormCreate(Wizard& wizard, WizardWindow& window);
+// Start-up of a window's program: the controller's FormCreate.
+StartOutcome RunFormCreate(Wizard& wizard);
 
 class ControllerEvents final : public WindowEvents {
  public:
@@ -23,6 +21,7 @@ class ControllerEvents final : public WindowEvents {
   void KeyDown(int virtualKey, bool ctrl, bool alt) override;
   bool KeyPress(std::string_view control, char16_t character) override;
   void Timer(std::string_view timer) override;
+  void Closing() override;
 
  private:
   Wizard& wizard_;

@@ -37,9 +37,11 @@
 #include "platform/machine.h"
 #include "platform/sandbox/sandbox_machine.h"
 #include "wizard/controller_events.h"
-#include "wizard/dialogs.h"
+#include "wizard/probed_view.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/stall_heartbeat.h"
+#include "wizard/qt/wizard_window.h"
 #include "wizard/stall_probe.h"
-#include "wizard/wizard_window.h"
 
 namespace {
 
@@ -51,38 +53,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLookMs = 500;
 constexpr int kDownloadLimitMs = 30 * 60 * 1000;
 
-// Answers modal windows as a user would: the licence with "Yes" and
-// "Next >>>", any message with its first button.
-class ModalAnswers : public QObject {
+// Answers modal windows as a user would, once they stand open and painted:
+// the licence with "Yes" and "Next >>>", any message with its first button.
+class ModalAnswers {
  public:
   std::vector<std::string> seen;
-  ModalAnswers() {
-    timer_.setInterval(20);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });
-    timer_.start();
+  void Attach(vq::WizardView& window) {
+    board_.Otherwise(vq::DialogAnswer::WhenShown());
+    board_.onShown = [this](std::string_view id) { seen.emplace_back(id); };
+    window.SetDialogAnswers(&board_);
   }
 
  private:
-  void Answer() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == answered_) return;
-    answered_ = modal;
-    if (auto* licence = qobject_cast<vq::gui::LicenceDialog*>(modal)) {
-      seen.emplace_back("licence");
-      licence->Accept()->click();
-      licence->NextButton()->click();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      seen.push_back(box->objectName().toStdString());
-      box->buttons().value(0)->click();
-    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      seen.push_back(dialog->objectName().toStdString());
-      dialog->accept();
-    }
-    QTimer::singleShot(0, this, [this] { answered_ = nullptr; });
-  }
-
-  QTimer timer_;
-  QWidget* answered_ = nullptr;
+  vq::DialogAnswers board_;
 };
 
 // Runs the event loop until `done` or `limitMs` passed. QTest's waits sleep
@@ -107,15 +90,18 @@ class WizardRun {
  public:
   WizardRun(const fs::path& machineRoot, const fs::path& stallLog)
       : probe_(std::make_unique<vq::gui::StallProbe>(stallLog)),
+        heartbeat_(*probe_),
         machine_(machineRoot),
-        wizard_(machine_, vq::Settings::FromEnvironment(), window_, {}) {
-    window_.SetStallProbe(probe_.get());
+        probed_(window_, probe_.get()),
+        wizard_(machine_, vq::Settings::FromEnvironment(), probed_, {}) {
+    modals_.Attach(window_);
     if (!vq::ClaimInstallerInstance(machine_, wizard_)) throw std::runtime_error("machine busy");
     window_.SetHostPathMapper([this](const fs::path& host) { return machine_.WindowsPathOf(host); },
                               machine_.HostPath("C:\\"));
     events_ = std::make_unique<vq::gui::ControllerEvents>(wizard_);
-    window_.SetEvents(events_.get());
-    if (vq::gui::RunFormCreate(wizard_, window_) != vq::StartOutcome::Wizard)
+    probed_.SetEvents(events_.get());
+    window_.SetEvents(&probed_);
+    if (vq::gui::RunFormCreate(wizard_) != vq::StartOutcome::Wizard)
       throw std::runtime_error("start-up ended the wizard");
     window_.ShowCentred();
     if (!RunLoopUntil([this] { return window_.windowHandle() && window_.windowHandle()->isExposed(); },
@@ -180,8 +166,10 @@ class WizardRun {
 
   ModalAnswers modals_;
   std::unique_ptr<vq::gui::StallProbe> probe_;  // outlives the window, as in the program
+  vq::gui::StallHeartbeat heartbeat_;
   vq::SandboxMachine machine_;
   vq::gui::WizardWindow window_;
+  vq::gui::ProbedView probed_;
   vq::Wizard wizard_;
   std::unique_ptr<vq::gui::ControllerEvents> events_;
 };

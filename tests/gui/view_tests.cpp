@@ -1,6 +1,7 @@
 // The wizard window as a WizardView, driven directly (no controller).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -23,19 +24,22 @@
 #include "common/user_interface.h"
 #include "gui_test_support.h"
 #include "install/controls.h"
-#include "wizard/design_fonts.h"
-#include "wizard/dialogs.h"
-#include "wizard/gradient.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/design_fonts.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/gradient.h"
+#include "wizard/qt/pictures.h"
+#include "wizard/qt/resource_file.h"
+#include "wizard/qt/wizard_window.h"
 
 using vq::gui::WizardWindow;
-using vq::gui::test::AnswerNextModal;
+using vq::gui::test::ModalAnswers;
 using vq::gui::test::RecordingEvents;
 
 class ViewTests : public QObject {
   Q_OBJECT
 
   std::unique_ptr<WizardWindow> window_;
+  std::unique_ptr<ModalAnswers> modals_;
   RecordingEvents events_;
 
  private slots:
@@ -43,10 +47,12 @@ class ViewTests : public QObject {
     vq::SetProgramClosing(false);
     events_ = RecordingEvents();
     window_ = std::make_unique<WizardWindow>();
+    modals_ = std::make_unique<ModalAnswers>(*window_);
     window_->SetEvents(&events_);
   }
   void cleanup() {
     window_.reset();
+    modals_.reset();
     vq::SetProgramClosing(false);
   }
 
@@ -70,6 +76,16 @@ class ViewTests : public QObject {
     for (const auto& design : vq::WizardControls()) {
       if (design.top > vq::kNextTop + 25) QVERIFY2(design.top >= window_->height(), design.name);
     }
+  }
+
+  // Every picture of the table decodes, at the size the design gives it.
+  void everyPictureOfTheTableDecodes() {
+    for (const auto& file : vq::gui::WizardResourceFiles()) {
+      if (file.size() > 4 && file.substr(file.size() - 4) == ".png")
+        QVERIFY2(!vq::gui::Picture(file.c_str()).isNull(), file.c_str());
+    }
+    QCOMPARE(vq::gui::Picture("banner.png").size(), QSize(506, 67));
+    QVERIFY(vq::gui::LicenceHtml().contains(QStringLiteral("LICENCE AGREEMENT")));
   }
 
   void everyControlStandsAtItsDesignPlace() {
@@ -138,9 +154,13 @@ class ViewTests : public QObject {
     window_->SetText("KatalogEXE", "C:\\Program Files\\Ostrel\\vantiqo\\");
     QCOMPARE(qobject_cast<QLineEdit*>(window_->Control("KatalogEXE"))->text(),
              QStringLiteral("C:\\Program Files\\Ostrel\\vantiqo\\"));
-    window_->SetText("cbCUR", "USD");
+    window_->SelectItem("cbCUR", 1);
     QCOMPARE(qobject_cast<QComboBox*>(window_->Control("cbCUR"))->currentIndex(), 1);
-    window_->SetText("rgRegion", "USA");
+    window_->SelectItem("rgRegion", 0);
+    QVERIFY(window_->Control("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion0"))->isChecked());
+    // A text is only a text: an item's name neither selects it nor becomes the box's.
+    window_->SetText("rgRegion", "India");
+    QCOMPARE(qobject_cast<QGroupBox*>(window_->Control("rgRegion"))->title(), QStringLiteral("India"));
     QVERIFY(window_->Control("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion0"))->isChecked());
     window_->SetBackground("edtProxy", vq::Colour::White);
     QCOMPARE(window_->Control("edtProxy")->palette().color(QPalette::Disabled, QPalette::Base),
@@ -283,14 +303,14 @@ class ViewTests : public QObject {
         QStringLiteral("Past performance does not guarantee future results")));
 
     // Refused: "Cancel".
-    AnswerNextModal([licence](QWidget* modal) {
+    modals_->Next(vq::dialog::kLicence, [licence](QWidget* modal) {
       QCOMPARE(modal, static_cast<QWidget*>(licence));
       licence->CancelButton()->click();
     });
     QVERIFY(!window_->ShowLicence());
 
     // "Yes", then "No": "Next >>>" is disabled, so only the close box ends it.
-    AnswerNextModal([licence](QWidget*) {
+    modals_->Next(vq::dialog::kLicence, [licence](QWidget*) {
       licence->Accept()->click();
       QVERIFY(licence->NextButton()->isEnabled());
       licence->Refuse()->click();
@@ -301,7 +321,7 @@ class ViewTests : public QObject {
     });
     QVERIFY(!window_->ShowLicence());
 
-    AnswerNextModal([licence](QWidget*) {
+    modals_->Next(vq::dialog::kLicence, [licence](QWidget*) {
       licence->Accept()->click();
       licence->NextButton()->click();
     });
@@ -309,7 +329,7 @@ class ViewTests : public QObject {
 
     // Shown again: "Yes" still chosen, "Next >>>" enabled.
     bool yesStillChosen = false;
-    AnswerNextModal([licence, &yesStillChosen](QWidget*) {
+    modals_->Next(vq::dialog::kLicence, [licence, &yesStillChosen](QWidget*) {
       yesStillChosen = licence->Accept()->isChecked() && licence->NextButton()->isEnabled();
       licence->NextButton()->click();
     });
@@ -326,7 +346,7 @@ class ViewTests : public QObject {
     QVERIFY(privacy->Text()->toPlainText().contains(
         QStringLiteral("We do not sell, trade or otherwise transfer")));
     QRect group, text;
-    AnswerNextModal([privacy, &group, &text](QWidget*) {
+    modals_->Next(vq::dialog::kPrivacyPolicy, [privacy, &group, &text](QWidget*) {
       privacy->resize(700, 650);
       group = privacy->Group()->geometry();
       text = privacy->Text()->geometry();
@@ -354,7 +374,7 @@ class ViewTests : public QObject {
     const QImage image = notice->grab().toImage();
     QCOMPARE(QColor(image.pixel(670, 0)), QColor(0, 0, 50));
     QCOMPARE(QColor(image.pixel(670, 350)), QColor(0, 0, 254));
-    AnswerNextModal([notice](QWidget*) { notice->CloseButton()->click(); });
+    modals_->Next(vq::dialog::kUpdateNotice, [notice](QWidget*) { notice->CloseButton()->click(); });
     window_->ShowUpdateNotice();
   }
 
@@ -514,7 +534,7 @@ class ViewTests : public QObject {
   }
 
   void messagesAndQuestionsAreModal() {
-    AnswerNextModal([](QWidget* modal) {
+    modals_->Next("eula-refused", [](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       QCOMPARE(box->objectName(), QStringLiteral("eula-refused"));
@@ -526,7 +546,7 @@ class ViewTests : public QObject {
     QCOMPARE(window_->MessagesShown(), (std::vector<std::string>{"eula-refused"}));
 
     for (const char* answer : {"Yes", "No"}) {
-      AnswerNextModal([answer](QWidget* modal) {
+      modals_->Next("uninstall", [answer](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QCOMPARE(box->windowTitle(), QStringLiteral("Vantiqo"));
         QCOMPARE(box->buttons().size(), 2);
@@ -591,7 +611,8 @@ class ViewTests : public QObject {
     window_->Close();
     window_->Close();
     QCOMPARE(closed, 1);
-    QVERIFY(vq::ProgramClosing());
+    // The window tells the controller once; what closing means is the controller's.
+    QCOMPARE(events_.closings, 1);
     QVERIFY(!window_->ProcessPendingEvents());
     QVERIFY(!window_->TimerActive("THide"));
   }
