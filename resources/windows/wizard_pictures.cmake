@@ -1,0 +1,20 @@
+# vq_wizard_win32_pictures(TARGET): the pictures and texts of resources/wizard
+# as data resources of an executable, each named by its file in upper case
+# with "." as "_" ("arrows_03.png" is ARROWS_03_PNG).
+set(VQ_WIZARD_PICTURE_DIR ${CMAKE_CURRENT_LIST_DIR}/../wizard)
+function(vq_wizard_win32_pictures target)
+  file(GLOB files ${VQ_WIZARD_PICTURE_DIR}/*.png ${VQ_WIZARD_PICTURE_DIR}/*.html)
+  list(SORT files)
+  set(rc "// The wizard's pictures and texts; written by vq_wizard_win32_pictures().\n")
+  foreach(file IN LISTS files)
+    get_filename_component(name ${file} NAME)
+    string(TOUPPER "${name}" id)
+    string(REPLACE "." "_" id "${id}")
+    string(APPEND rc "${id} RCDATA \"${file}\"\n")
+  endforeach()
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_pictures.rc)
+  file(WRITE ${out}.new "${rc}")
+  file(COPY_FILE ${out}.new ${out} ONLY_IF_DIFFERENT)
+  target_sources(${target} PRIVATE ${out})
+  set_source_files_properties(${out} PROPERTIES OBJECT_DEPENDS "${files}")
+endfunction()

@@ -1,0 +1,56 @@
+#pragma once
+// Small pieces every window of the installer uses: the DPI scale, the
+// design's fonts, a window class whose procedure calls a C++ object, and
+// creation of child controls at scaled places.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vq::wingui {
+
+// Design places are for 96 DPI; everything scales by DPI / 96.
+struct Scale {
+  int dpi = 96;
+  int operator()(int designPixels) const { return MulDiv(designPixels, dpi, 96); }
+};
+
+// The DPI the process starts with (the system's, which Wine takes from
+// HKCU\Control Panel\Desktop\LogPixels), or a window's own where the system
+// tells it.
+int SystemDpi();
+int WindowDpi(HWND window);
+// Per-monitor awareness (v2, falling back to v1, then system awareness).
+void DeclareDpiAwareness();
+
+enum FontFace { kSansSerif, kTahoma };
+// The design's default MS Sans Serif 8 pt, or Tahoma 8 pt for labels.
+HFONT MakeFont(FontFace face, unsigned style, const Scale& scale, int pixelHeight = 0);
+
+// A window that hands its messages to an object.
+class MessageTarget {
+ public:
+  virtual ~MessageTarget() = default;
+  // True when handled; `result` is then returned.
+  virtual bool OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
+};
+// Creates a top-level window of the shared class; `target` receives its messages.
+HWND CreateTargetWindow(MessageTarget* target, DWORD exStyle, DWORD style, const wchar_t* caption, HWND owner,
+                        int clientWidth, int clientHeight);
+// Centres a top-level window on its monitor's work area.
+void CentreOnScreen(HWND window);
+
+HWND CreateChild(const wchar_t* windowClass, const std::string& text, DWORD style, DWORD exStyle, HWND parent,
+                 int id, const RECT& place, HFONT font);
+RECT ScaledRect(const Scale& scale, int left, int top, int width, int height);
+
+// Called with a modal window once it is shown and painted: "licence",
+// "privacy", "update", "message <id>", "question <id>". Tests and the
+// screenshot tool answer or photograph the window from here.
+using ModalHook = std::function<void(std::string_view what, HWND window)>;
+
+// Runs a modal loop for `window` until `done` answers true or the program closes.
+void RunModalLoop(HWND window, HWND owner, const std::function<bool()>& done);
+
+}  // namespace vq::wingui
