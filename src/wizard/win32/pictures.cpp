@@ -102,7 +102,7 @@ void Picture::Draw(HDC dc, int x, int y, int w, int h) const {
   HDC source = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(source, bitmap_);
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, w, h, source, 0, 0, width_, height_, blend);
+  GdiAlphaBlend(dc, x, y, w, h, source, 0, 0, width_, height_, blend);
   SelectObject(source, old);
   DeleteDC(source);
 }
