@@ -14,6 +14,8 @@
 #include "platform/sandbox/sandbox_machine.h"
 #include "wizard/application_identity.h"
 #include "wizard/controller_events.h"
+#include "wizard/probed_view.h"
+#include "wizard/stall_heartbeat.h"
 #include "wizard/stall_probe.h"
 #include "wizard/wizard_window.h"
 
@@ -38,16 +40,20 @@ int main(int argc, char** argv) {
   // VANTIQO_STALL_LOG=FILE: the event loop's stalls per phase; outlives the window.
   const auto stallProbe = vq::gui::StallProbe::FromEnvironment();
 
-  // The window, then the licence, update notice and privacy windows it owns.
+  // The window, then the licence, update notice and privacy windows it owns;
+  // the controller draws it through the probe, which the window reports to.
   vq::gui::WizardWindow window;
-  window.SetStallProbe(stallProbe.get());
-  vq::Wizard wizard(*machine, vq::Settings::FromEnvironment(), window, std::move(arguments));
+  std::unique_ptr<vq::gui::StallHeartbeat> heartbeat;
+  if (stallProbe) heartbeat = std::make_unique<vq::gui::StallHeartbeat>(*stallProbe);
+  vq::gui::ProbedView probed(window, stallProbe.get());
+  vq::Wizard wizard(*machine, vq::Settings::FromEnvironment(), probed, std::move(arguments));
   if (!vq::ClaimInstallerInstance(*machine, wizard)) return 1;
   window.SetHostPathMapper(
       [&machine](const std::filesystem::path& host) { return machine->WindowsPathOf(host); },
       machine->HostPath("C:\\"));
   vq::gui::ControllerEvents events(wizard);
-  window.SetEvents(&events);
+  probed.SetEvents(&events);
+  window.SetEvents(&probed);
   QObject::connect(&window, &vq::gui::WizardWindow::Closed, &app, &QCoreApplication::quit,
                    Qt::QueuedConnection);
 

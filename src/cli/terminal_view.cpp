@@ -12,7 +12,7 @@
 namespace vq {
 
 TerminalView::TerminalView(TerminalAnswers answers)
-    : answers_(std::move(answers)), tty_(StandardErrorIsTerminal()), uiThread_(std::this_thread::get_id()) {}
+    : answers_(std::move(answers)), tty_(StandardErrorIsTerminal()) {}
 
 void TerminalView::EndProgressLine() {
   if (progressShown_) {
@@ -99,30 +99,18 @@ bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view
 }
 
 bool TerminalView::ProcessPendingEvents() {
-  if (std::this_thread::get_id() == uiThread_) handOffs_.Drain(std::chrono::microseconds(0));
+  if (relay_.OnUiThread()) relay_.Drain(std::chrono::microseconds(0));
   return !closed_;
 }
 
-// A hand-off the UI thread has started is always waited for; one it has not
-// started is dropped when the program closes.
-void TerminalView::RunInUiThread(const std::function<void()>& work) {
-  if (std::this_thread::get_id() == uiThread_) {
-    work();
-    return;
-  }
-  handOffs_.Run(work, [this] { return closed_ || ProgramClosing(); });
-}
+void TerminalView::RunInUiThread(const std::function<void()>& work) { relay_.Run(work); }
 
-void TerminalView::PumpUntil(const std::function<bool()>& done) {
-  while (!done() && !closed_) {
-    if (handOffs_.Drain() == 0) handOffs_.WaitForWork(std::chrono::milliseconds(50));
-  }
-}
+void TerminalView::PumpUntil(const std::function<bool()>& done) { relay_.PumpUntil(done); }
 
 void TerminalView::Close() {
   EndProgressLine();
   closed_ = true;
-  handOffs_.WakeWorkers();
+  relay_.WindowGone();
 }
 
 }  // namespace vq

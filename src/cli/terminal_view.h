@@ -7,10 +7,9 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "downloader/hand_off_queue.h"
+#include "install/ui_thread_relay.h"
 #include "install/wizard_view.h"
 
 namespace vq {
@@ -33,6 +32,7 @@ class TerminalView : public WizardView {
   void SetTextColour(std::string_view control, Colour colour) override;
   void SetBackground(std::string_view, Colour) override {}
   void SetChecked(std::string_view, bool) override {}
+  void SelectItem(std::string_view, int) override {}
   void SelectAllText(std::string_view) override {}
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgress(std::int64_t position) override;
@@ -66,8 +66,7 @@ class TerminalView : public WizardView {
 
   TerminalAnswers answers_;
   bool tty_;
-  std::thread::id uiThread_;
-  HandOffQueue handOffs_;
+  UiThreadRelay relay_;  // polled: the terminal has no loop to wake
   std::int64_t progressMax_ = 0;
   bool progressShown_ = false;
   std::map<std::string, std::string> lastRowStatus_;

@@ -10,8 +10,8 @@ void Wizard::cbProxyClick() {
   if (m.board.At(ctl::cbProxy).checked) {
     m.board.Enable(ctl::edtProxy, true);
     m.board.Enable(ctl::edtPort, true);
-    m.view.SetBackground(ctl::edtProxy, Colour::White);
-    m.view.SetBackground(ctl::edtPort, Colour::White);
+    m.board.SetBackground(ctl::edtProxy, Colour::White);
+    m.board.SetBackground(ctl::edtPort, Colour::White);
     std::string host;
     int port = 0;
     if (ReadSystemProxy(host, port)) {
@@ -23,8 +23,8 @@ void Wizard::cbProxyClick() {
     m.board.SetText(ctl::edtPort, "");
     m.board.Enable(ctl::edtProxy, false);
     m.board.Enable(ctl::edtPort, false);
-    m.view.SetBackground(ctl::edtProxy, Colour::Grey);
-    m.view.SetBackground(ctl::edtPort, Colour::Grey);
+    m.board.SetBackground(ctl::edtProxy, Colour::Grey);
+    m.board.SetBackground(ctl::edtPort, Colour::Grey);
   }
 }
 

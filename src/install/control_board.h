@@ -3,6 +3,7 @@
 // step with the view. Every look-up goes through At(), which throws
 // std::logic_error naming the control when the name is not in the control
 // table, so a misspelt name fails at once instead of adding a control.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,13 @@ struct ControlState {
   bool checked = false;
   std::string text;
   Colour colour = Colour::Default;
+  Colour background = Colour::Default;
+  int selected = -1;  // combo box and radio group: the selected item
+};
+
+// A timer the controller started and has not stopped.
+struct RunningTimer {
+  int intervalMs = 0;
 };
 
 class ControlBoard {
@@ -47,12 +55,44 @@ class ControlBoard {
   void SetText(std::string_view name, const std::string& text);
   void SetColour(std::string_view name, Colour colour);
   void SetChecked(std::string_view name, bool checked);
+  void SetBackground(std::string_view name, Colour colour);
+  // Selects an item of a combo box (its text becomes the item's) or of the radio group.
+  void SelectItem(std::string_view name, int index);
+  // Records an item the user selected in the window itself (the view shows it already).
+  void ItemChosen(std::string_view name, int index);
+  // Focuses an edit with all its text selected: a moment, not a state.
+  void SelectAllText(std::string_view name);
   // "next >>>" and "close" appear at the install button's place, enabled.
   void ShowAtInstallPlace(std::string_view name);
+
+  // The two lists, the progress bar, the on-screen log and the timers.
+  void ListReset(std::string_view list, const std::vector<ListRow>& rows);
+  void ListRowChanged(std::string_view list, int index, const ListRow& row);
+  void ListScrollTo(std::string_view list, int index);
+  void SetProgressMax(std::int64_t maximum);
+  void SetProgress(std::int64_t position);
+  void AddLogLine(std::string_view line);
+  void StartTimer(std::string_view timer, int intervalMs);
+  void StopTimer(std::string_view timer);
+
+  const std::vector<ListRow>& Rows(std::string_view list) const;
+  std::int64_t ProgressMax() const { return progressMax_; }
+  std::int64_t Progress() const { return progress_; }
+  const std::vector<std::string>& LogLines() const { return logLines_; }
+  const std::map<std::string, RunningTimer, std::less<>>& Timers() const { return timers_; }
+
+  // Paints `view` from scratch with everything the board holds: a fresh or
+  // rebuilt window then shows what the controller last decided.
+  void Replay(WizardView& view) const;
 
  private:
   WizardView& view_;
   std::map<std::string, ControlState, std::less<>> controls_;
+  std::map<std::string, std::vector<ListRow>, std::less<>> lists_;
+  std::map<std::string, int, std::less<>> scrolledTo_;
+  std::int64_t progressMax_ = 100, progress_ = 0;
+  std::vector<std::string> logLines_;
+  std::map<std::string, RunningTimer, std::less<>> timers_;
 };
 
 }  // namespace vq

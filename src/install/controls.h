@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "install/wizard_view.h"
+
 namespace vq {
 
 enum class ControlKind {
@@ -23,9 +25,31 @@ enum class ControlKind {
   Memo
 };
 
+// Which of the controller's key filters an edit's typed characters pass.
+enum class KeyFilter {
+  None,
+  Proxy,  // edtProxyKeyPress: Enter is swallowed and moves the focus on
+  Phone   // Edit4KeyPress: digits, "/" and Backspace
+};
+
+// A column of a list view: its title and design width.
+struct ListColumn {
+  const char* title;
+  int width;
+};
+
+// A colour as red, green and blue (0..255).
+struct Rgb {
+  int red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
 // The controls' names, as the window and the view address them. A name that
 // is not one of these is a programming error (ControlBoard::At throws).
 namespace ctl {
+// Brand pictures, on every page.
+inline constexpr char Image1[] = "Image1";  // the banner
+inline constexpr char Image2[] = "Image2";  // the left-hand picture
 // Account page.
 inline constexpr char lblPP[] = "lblPP";  // "Privacy policy"
 inline constexpr char Label15[] = "Label15";
@@ -105,17 +129,48 @@ struct ControlDesign {
   bool enabled;
   unsigned font = kPlain;
   const char* tooltip = "";
-  bool checked = false;  // check boxes ticked at design
+  bool checked = false;      // check boxes ticked at design
+  const char* picture = "";  // a picture's image, a button's icon (a name of WizardPictures())
+  bool clickable = false;    // a label or picture that answers a click (buttons always do)
+  KeyFilter keys = KeyFilter::None;
+  bool password = false;  // an edit that echoes no characters
+  Colour textColour = Colour::Default;
+  Colour background = Colour::Default;
+  const std::vector<std::string>* items = nullptr;     // a combo box's or radio group's items
+  int selected = -1;                                   // the item selected at design
+  int visibleItems = 0;                                // a combo box's rows before its list scrolls
+  std::vector<ListColumn> columns = {};                // a list view's columns, the picture's first
+  int statusColumn = -1;                               // the list column that shows a row's status
+  const std::vector<std::string>* statuses = nullptr;  // every text that column shows, each whole
 };
 
-// Every control of the window, in creation order.
+// A popup menu item: clicking it reports its name as a click.
+struct MenuItemDesign {
+  const char* name;
+  const char* owner;  // the control whose context menu holds it
+  const char* text;
+  int picture;  // a row picture (ListRow::picture)
+};
+
+// Every control of the window, in creation order (which is also the
+// painting order of controls that overlap, labels aside: they paint in front).
 const std::vector<ControlDesign>& WizardControls();
 const ControlDesign* FindControlDesign(std::string_view name);
+// The group list's popup menu ("PopupMenu1"), in order.
+const std::vector<MenuItemDesign>& WizardMenuItems();
+inline constexpr char kGroupMenuName[] = "PopupMenu1";
+// The design colours as RGB; nothing for Colour::Default (the platform's own).
+std::optional<Rgb> ColourValue(Colour colour);
+// The control painted in front of every other (the on-screen log).
+inline constexpr char kFrontControl[] = "Memo4";
 
 // The 39 items of the base currency box, in order ("USD" stands twice).
 const std::vector<std::string>& CurrencyItems();
 // Items of the region group: "USA", "Europe", "India", "Other".
 const std::vector<std::string>& RegionItems();
+
+// Every status a row of the download list shows.
+const std::vector<std::string>& DownloadStatuses();
 
 // Controls hidden together when the account page gives way to the folder page.
 const std::vector<std::string>& AccountPageControls();

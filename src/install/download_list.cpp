@@ -10,7 +10,7 @@ namespace vq {
 void Wizard::AppendDownloadRow(std::string_view caption, std::string_view shownName,
                                std::string_view status) {
   form_.downloads.push_back(ListRow{std::string(caption), {std::string(shownName), std::string(status)}, 0});
-  impl_->view.ListReset(ctl::Pobieram, form_.downloads);
+  impl_->board.ListReset(ctl::Pobieram, form_.downloads);
 }
 
 int Wizard::FindDownloadRow(std::string_view name) {
@@ -26,8 +26,8 @@ void Wizard::MarkRowStarted(std::string_view name, std::string_view status) {
   auto& row = form_.downloads[static_cast<std::size_t>(currentDownloadRow_)];
   row.subItems.resize(2);
   row.subItems[1] = std::string(status);
-  impl_->view.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
-  impl_->view.StartTimer("TimerPobierz", 50);
+  impl_->board.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
+  impl_->board.StartTimer("TimerPobierz", 50);
 }
 
 bool Wizard::MarkRowFinished(std::string_view name, bool success) {
@@ -35,12 +35,12 @@ bool Wizard::MarkRowFinished(std::string_view name, bool success) {
   for (std::size_t i = 0; i < form_.downloads.size(); ++i) {
     auto& row = form_.downloads[i];
     if (row.caption != name) continue;
-    impl_->view.StopTimer("TimerPobierz");
+    impl_->board.StopTimer("TimerPobierz");
     row.picture = success ? 1 : 2;
     row.subItems.resize(2);
     row.subItems[1] = ExpandLineBreaks("Finished");
-    impl_->view.ListRowChanged(ctl::Pobieram, static_cast<int>(i), row);
-    impl_->view.ListScrollTo(ctl::Pobieram, static_cast<int>(i));
+    impl_->board.ListRowChanged(ctl::Pobieram, static_cast<int>(i), row);
+    impl_->board.ListScrollTo(ctl::Pobieram, static_cast<int>(i));
     return true;
   }
   return false;
@@ -51,7 +51,7 @@ void Wizard::AdvanceDownloadArrows() {
     return;
   auto& row = form_.downloads[static_cast<std::size_t>(currentDownloadRow_)];
   row.picture = (row.picture >= 3 && row.picture <= 24) ? row.picture + 1 : 3;
-  impl_->view.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
+  impl_->board.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
 }
 
 }  // namespace vq

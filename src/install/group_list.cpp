@@ -50,6 +50,7 @@ bool Mandatory(const ListRow& row) { return row.subItems.size() > 1 && row.subIt
 
 void Wizard::rgRegionClick(int index) {
   form_.account.region = index;
+  impl_->board.At(ctl::rgRegion).selected = index;
   if (!impl_->board.At(ctl::InstallButon).visible) FillGroupList();
 }
 
@@ -65,7 +66,7 @@ void Wizard::FillGroupList() {
       // A query that cannot be prepared leaves the list empty.
     }
   }
-  m.view.ListReset(ctl::ListaInwestycji, form_.groups);
+  m.board.ListReset(ctl::ListaInwestycji, form_.groups);
 }
 
 void Wizard::RefillGroupList() { FillGroupList(); }
@@ -75,13 +76,13 @@ void Wizard::ListaInwestycjiClick() {
   if (i < 0 || static_cast<std::size_t>(i) >= form_.groups.size()) return;
   auto& row = form_.groups[static_cast<std::size_t>(i)];
   row.picture = (row.picture > 0 && !Mandatory(row)) ? 0 : 1;
-  impl_->view.ListRowChanged(ctl::ListaInwestycji, i, row);
+  impl_->board.ListRowChanged(ctl::ListaInwestycji, i, row);
 }
 
 void Wizard::Zaznaczwszystko1Click() {
   for (std::size_t i = 0; i < form_.groups.size(); ++i) {
     form_.groups[i].picture = 1;
-    impl_->view.ListRowChanged(ctl::ListaInwestycji, static_cast<int>(i), form_.groups[i]);
+    impl_->board.ListRowChanged(ctl::ListaInwestycji, static_cast<int>(i), form_.groups[i]);
   }
 }
 
@@ -90,7 +91,7 @@ void Wizard::Odznaczwszystko1Click() {
     auto& row = form_.groups[i];
     if (Mandatory(row)) continue;
     row.picture = 0;
-    impl_->view.ListRowChanged(ctl::ListaInwestycji, static_cast<int>(i), row);
+    impl_->board.ListRowChanged(ctl::ListaInwestycji, static_cast<int>(i), row);
   }
 }
 
@@ -105,7 +106,7 @@ void Wizard::CommitGroupSelection() {
     AppendGroupRows(m.store, "Select * From LstGrp  WHERE G6=1 order by G3", 1, form_.groups);
   } catch (const std::exception&) {
   }
-  m.view.ListReset(ctl::ListaInwestycji, form_.groups);
+  m.board.ListReset(ctl::ListaInwestycji, form_.groups);
   if (form_.groups.empty()) return;
   SqlTransaction transaction(m.store);
   EventPacer pacer(this);

@@ -23,7 +23,7 @@ bool Wizard::SprawdzMail() {
   const std::string mail = ToAnsi(form_.account.email, impl_->machine.AnsiCodePage());
   auto shape = [&](bool select) {
     ShowMessage("email-invalid", ExpandLineBreaks(kShapeMessage), MessageKind::Error);
-    if (select) impl_->view.SelectAllText(ctl::edtMail);
+    if (select) impl_->board.SelectAllText(ctl::edtMail);
     return false;
   };
   const auto at = mail.find('@');

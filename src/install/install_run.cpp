@@ -9,7 +9,7 @@
 #include "common/text.h"
 #include "crypto/field_cipher.h"
 #include "downloader/downloader_thread.h"
-#include "install/answering_wait.h"
+#include "install/ui_relay.h"
 #include "install/wizard.h"
 #include "install/wizard_impl.h"
 #include "log/run_log.h"
@@ -90,16 +90,16 @@ void Wizard::WaitForUpdaterToEnd() {
   m.board.SetText(ctl::lblPobieram, "Wait for terminate service");
   m.board.Show(ctl::lblPobieram, true);
   m.board.Show(ctl::Progress, true);
-  m.view.SetProgress(0);
+  m.board.SetProgress(0);
   m.view.Repaint();
   const auto began = std::chrono::steady_clock::now();
   std::int64_t position = 0;
   while (FindProcess(m.machine, "UpdGUI.exe") &&
          std::chrono::steady_clock::now() - began < std::chrono::milliseconds(10000) && !ProgramClosing()) {
     m.view.Repaint();
-    m.view.SetProgressMax(1000);
+    m.board.SetProgressMax(1000);
     position += 10;
-    m.view.SetProgress(position);
+    m.board.SetProgress(position);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ProcessPendingEvents();
   }

@@ -97,14 +97,14 @@ StartOutcome Wizard::FormCreate() {
     }
     if (form_.RepairMode) {
       InstallButonClick();
-      m.view.StartTimer("THide", 100);
+      m.board.StartTimer("THide", 100);
     }
   }
   const bool dollar = ReadUserSetting(m.machine, *this, "Control Panel\\International\\", "sCurrency") == "$";
-  m.board.SetText(ctl::cbCUR, dollar ? "USD" : "EUR");
+  m.board.SelectItem(ctl::cbCUR, dollar ? 1 : 0);  // "USD" or "EUR"
   // Only records the choice: the group list is filled later.
   form_.account.region = dollar ? 0 : 1;
-  m.view.SetText(ctl::rgRegion, RegionItems()[static_cast<std::size_t>(form_.account.region)]);
+  m.board.SelectItem(ctl::rgRegion, form_.account.region);
   if (!closed_) return StartOutcome::Wizard;
   // The repair's run closed the window during start-up: the repair is over.
   outcome_ = InstallOutcome::RepairFinished;

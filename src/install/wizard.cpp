@@ -2,6 +2,8 @@
 // the plain parts of the UserInterface port.
 #include "install/wizard.h"
 
+#include <algorithm>
+
 #include "install/wizard_impl.h"
 #include "platform/machine.h"
 
@@ -20,6 +22,8 @@ Wizard::Wizard(Machine& machine, Settings settings, WizardView& view, std::vecto
 Wizard::~Wizard() { impl_->StopDownloader(); }
 
 const ControlState& Wizard::Control(std::string_view name) const { return impl_->board.At(name); }
+
+void Wizard::Replay(WizardView& view) const { impl_->board.Replay(view); }
 
 void Wizard::SetInstallerPath(const std::filesystem::path& hostPath) { impl_->runningInstaller = hostPath; }
 
@@ -52,8 +56,15 @@ void Wizard::CheckToggled(std::string_view control, bool checked) {
   }
 }
 
+// "USD" stands twice: a code already selected keeps its place.
 void Wizard::CurrencyChosen(std::string_view code) {
-  impl_->board.At(ctl::cbCUR).text = std::string(code);
+  auto& box = impl_->board.At(ctl::cbCUR);
+  const auto& items = CurrencyItems();
+  if (box.selected < 0 || items[static_cast<std::size_t>(box.selected)] != code) {
+    const auto it = std::find(items.begin(), items.end(), code);
+    box.selected = it == items.end() ? -1 : static_cast<int>(it - items.begin());
+  }
+  box.text = std::string(code);
   form_.account.currency = std::string(code);
 }
 
@@ -70,9 +81,16 @@ void Wizard::OnTimer(std::string_view timer) {
   if (timer == "TimerPobierz") {
     AdvanceDownloadArrows();
   } else if (timer == "THide") {
-    impl_->view.StopTimer("THide");
+    impl_->board.StopTimer("THide");
     impl_->view.HideTaskbarButton();
   }
+}
+
+void Wizard::FormClose() {
+  SetProgramClosing(true);
+  std::vector<std::string> running;
+  for (const auto& [timer, state] : impl_->board.Timers()) running.push_back(timer);
+  for (const auto& timer : running) impl_->board.StopTimer(timer);
 }
 
 // ---- the UserInterface port ----
@@ -91,16 +109,16 @@ void Wizard::SetStatus(std::string_view text) {
 }
 
 void Wizard::SetProgressMax(std::int64_t maximum) {
-  if (!form_.RepairMode) impl_->view.SetProgressMax(maximum);
+  if (!form_.RepairMode) impl_->board.SetProgressMax(maximum);
 }
 
 void Wizard::SetProgress(std::int64_t position) {
-  if (!form_.RepairMode) impl_->view.SetProgress(position);
+  if (!form_.RepairMode) impl_->board.SetProgress(position);
 }
 
 void Wizard::AddLogLine(std::string_view line) {
   impl_->log.AddLogLine(line);
-  impl_->view.LogLineAdded(line);
+  impl_->board.AddLogLine(line);
 }
 
 bool Wizard::ProcessPendingEvents() {

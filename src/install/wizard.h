@@ -64,6 +64,9 @@ class Wizard : public UserInterface {
   void Button1Click();                                    // "Pokaz log" ("show log")
   void Button3Click();                                    // "Zapisz log" ("save log")
   void OnTimer(std::string_view timer);                   // "TimerPobierz" (download arrows), "THide"
+  // The window is closing, by its frame or by Close: requests fail, retries
+  // and hand-offs give up, and the timers stop, so the program ends promptly.
+  void FormClose();
 
   // What the user typed or ticked (the view forwards every change).
   void TextEdited(std::string_view control, std::string_view text);
@@ -105,6 +108,8 @@ class Wizard : public UserInterface {
   const WizardForm& Form() const { return form_; }
   // Throws std::logic_error naming the control when it is not in the control table.
   const ControlState& Control(std::string_view name) const;
+  // Paints `view` with everything the controller last decided (a view rebuilt).
+  void Replay(WizardView& view) const;
   // How the run ended so far; Running while it goes on.
   InstallOutcome Outcome() const { return outcome_; }
   const std::vector<std::string>& LogLines() const;

@@ -13,7 +13,7 @@
 
 namespace vq {
 
-enum class Colour { Default, White, Red, Grey };
+enum class Colour { Default, White, Red, Grey, Cyan };
 
 // A row of the group list or the download list.
 struct ListRow {
@@ -35,6 +35,9 @@ class WizardView {
   virtual void SetTextColour(std::string_view control, Colour colour) = 0;
   virtual void SetBackground(std::string_view control, Colour colour) = 0;
   virtual void SetChecked(std::string_view control, bool checked) = 0;
+  // Selects an item of a combo box or of the radio group (its index in the
+  // control's design items); SetText never selects.
+  virtual void SelectItem(std::string_view control, int index) = 0;
   virtual void SelectAllText(std::string_view control) = 0;
   virtual void SetProgressMax(std::int64_t maximum) = 0;
   virtual void SetProgress(std::int64_t position) = 0;

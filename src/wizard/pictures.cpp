@@ -25,6 +25,8 @@ QPixmap RowPicture(int index) {
 
 QIcon RowIcon(int index) { return QIcon(RowPicture(index)); }
 
+QPixmap Picture(const char* name) { return Load(QString::fromUtf8(name)); }
+
 QPixmap BrandBanner() { return Load(QStringLiteral("banner.png")); }
 QPixmap LeftPicture() { return Load(QStringLiteral("left.png")); }
 QPixmap FolderPicture() { return Load(QStringLiteral("folder.png")); }

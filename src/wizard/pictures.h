@@ -13,6 +13,9 @@ inline constexpr int kGreenPlus = 27;
 QPixmap RowPicture(int index);
 QIcon RowIcon(int index);
 
+// A picture of the control table by its name ("banner.png", "folder.png", ...).
+QPixmap Picture(const char* name);
+
 QPixmap BrandBanner();     // 506 x 67
 QPixmap LeftPicture();     // 85 x 200
 QPixmap FolderPicture();   // 18 x 18

@@ -11,23 +11,13 @@ namespace {
 constexpr std::chrono::milliseconds kWriteEvery{200};
 }
 
-StallProbe::StallProbe(std::filesystem::path file, QObject* parent)
-    : QObject(parent),
-      file_(std::move(file)),
+StallProbe::StallProbe(std::filesystem::path file)
+    : file_(std::move(file)),
       record_(std::chrono::duration_cast<StallRecord::Micros>(kBeat), "start-up", StallRecord::Clock::now()) {
-  beat_.setTimerType(Qt::PreciseTimer);
-  beat_.setInterval(kBeat);
-  connect(&beat_, &QTimer::timeout, this, [this] {
-    const auto now = StallRecord::Clock::now();
-    std::lock_guard lock(mutex_);
-    record_.Beat(now);
-  });
-  beat_.start();
   watchdog_ = std::thread([this] { Watch(); });
 }
 
 StallProbe::~StallProbe() {
-  beat_.stop();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -41,6 +31,12 @@ std::unique_ptr<StallProbe> StallProbe::FromEnvironment() {
   const char* file = std::getenv("VANTIQO_STALL_LOG");
   if (!file || !*file) return nullptr;
   return std::make_unique<StallProbe>(file);
+}
+
+void StallProbe::Beat() {
+  const auto now = StallRecord::Clock::now();
+  std::lock_guard lock(mutex_);
+  record_.Beat(now);
 }
 
 void StallProbe::EnterPhase(std::string_view phase) {
@@ -68,11 +64,8 @@ void StallProbe::CloseModal() {
 
 void StallProbe::Stop() {
   const auto now = StallRecord::Clock::now();
-  {
-    std::lock_guard lock(mutex_);
-    record_.Stop(now);
-  }
-  beat_.stop();
+  std::lock_guard lock(mutex_);
+  record_.Stop(now);
 }
 
 bool StallProbe::Stopped() const {

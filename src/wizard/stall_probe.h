@@ -1,11 +1,10 @@
 #pragma once
-// The wizard's stall probe (VANTIQO_STALL_LOG=FILE): a fine timer on the UI
-// thread beats every 5 ms, and a watchdog thread keeps FILE current with each
-// phase's longest stall and 99th percentile, a stall still in progress
-// included, so a hung or killed wizard leaves its figures too. Without the
-// variable no probe exists: no timer, no thread.
-#include <QObject>
-#include <QTimer>
+// The wizard's stall probe (VANTIQO_STALL_LOG=FILE): the window's heartbeat,
+// a fine timer on the UI thread, calls Beat every 5 ms, and a watchdog thread
+// keeps FILE current with each phase's longest stall and 99th percentile, a
+// stall still in progress included, so a hung or killed wizard leaves its
+// figures too. Without the variable no probe exists: no timer, no thread.
+// The phases come from ProbedView, which sees what any window is told.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -19,20 +18,21 @@
 
 namespace vq::gui {
 
-class StallProbe : public QObject {
-  Q_OBJECT
+class StallProbe {
  public:
   static constexpr std::chrono::milliseconds kBeat{5};
 
-  // Starts beating on the calling (UI) thread and writing `file`.
-  explicit StallProbe(std::filesystem::path file, QObject* parent = nullptr);
-  ~StallProbe() override;  // writes the file a last time
+  // Starts writing `file`; the UI thread's heartbeat calls Beat every kBeat.
+  explicit StallProbe(std::filesystem::path file);
+  ~StallProbe();  // writes the file a last time
   StallProbe(const StallProbe&) = delete;
   StallProbe& operator=(const StallProbe&) = delete;
 
   // A probe writing $VANTIQO_STALL_LOG, or nothing when it is unset or empty.
   static std::unique_ptr<StallProbe> FromEnvironment();
 
+  // One beat of the UI thread's heartbeat; none count once stopped.
+  void Beat();
   void EnterPhase(std::string_view phase);
   std::string CurrentPhase() const;
   void OpenModal(std::string_view phase);
@@ -67,7 +67,6 @@ class StallProbe : public QObject {
   std::filesystem::path file_;
   mutable std::mutex mutex_;
   StallRecord record_;
-  QTimer beat_;
   std::condition_variable wake_;
   bool stopping_ = false;
   std::thread watchdog_;

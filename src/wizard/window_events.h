@@ -23,6 +23,8 @@ class WindowEvents {
   // dropped moves the focus on.
   virtual bool KeyPress(std::string_view control, char16_t character) = 0;
   virtual void Timer(std::string_view timer) = 0;
+  // The window is closing (its frame, or Close): the controller ends the run.
+  virtual void Closing() = 0;
 };
 
 }  // namespace vq::gui

@@ -45,14 +45,14 @@ QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_
 
 // The edits whose characters go through the controller's key filters.
 bool IsFilteredEdit(std::string_view name) {
-  return name == ctl::edtMail || name == ctl::edtPassword || name == ctl::edtPass2 || name == ctl::edtProxy ||
-         name == ctl::edtPort || name == ctl::edtTel;
+  const ControlDesign* design = FindControlDesign(name);
+  return design && design->kind == ControlKind::Edit && design->keys != KeyFilter::None;
 }
 
 // Labels and pictures that react to a click.
 bool IsClickable(std::string_view name) {
-  return name == ctl::Label1 || name == ctl::lblRun || name == ctl::Label25 || name == ctl::lblPP ||
-         name == ctl::Image3;
+  const ControlDesign* design = FindControlDesign(name);
+  return design && design->clickable;
 }
 
 // The Windows key code of a Qt key, 0 for keys the controller never looks at.
@@ -76,17 +76,15 @@ int VirtualKey(int key) {
 }
 
 QColor ColourOf(Colour colour, QColor fallback) {
-  switch (colour) {
-    case Colour::White:
-      return Qt::white;
-    case Colour::Red:
-      return Qt::red;
-    case Colour::Grey:
-      return QColor(192, 192, 192);
-    case Colour::Default:
-      break;
-  }
-  return fallback;
+  const std::optional<Rgb> rgb = ColourValue(colour);
+  return rgb ? QColor(rgb->red, rgb->green, rgb->blue) : fallback;
+}
+
+// A control's text colour: the one asked for, else its design colour, else the platform's.
+QColor TextColourOf(std::string_view control, Colour colour, QColor platform) {
+  const ControlDesign* design = FindControlDesign(control);
+  if (colour == Colour::Default && design) colour = design->textColour;
+  return ColourOf(colour, platform);
 }
 
 // "Plit tekstowy|*.log" (description|pattern pairs) as a Qt name filter.
@@ -104,12 +102,6 @@ void SetPaletteColour(QWidget* widget, QPalette::ColorRole role, const QColor& c
     palette.setColor(group, role, colour);
   widget->setPalette(palette);
 }
-
-// Every status a row of the download list can show.
-const char* const kDownloadStatuses[] = {"waiting...", "Downloading...", "Downloading", "Decompressing...",
-                                         "Finished"};
-constexpr int kStatusColumn = 2;  // after the picture and the name
-constexpr int kCurrencyRows = 12;
 
 // A drop-down list that scrolls after a number of rows, as a Windows combo
 // box does: styles that open the list as a menu (Fusion) show every item.
@@ -138,7 +130,7 @@ WizardWindow::WizardWindow(QWidget* parent)
   update_ = new UpdateDialog(this);
 }
 
-WizardWindow::~WizardWindow() { alive_.reset(); }
+WizardWindow::~WizardWindow() = default;
 
 void WizardWindow::Build() {
   setObjectName(QStringLiteral("TForm1"));
@@ -148,174 +140,195 @@ void WizardWindow::Build() {
   // of outer size 611 x 325; the frame's real size is fitted once it is known.
   setFixedSize(kWindowWidth - 2 * kFrameBorder, kWindowHeight - kCaptionHeight - 2 * kFrameBorder);
 
-  // Brand pictures first, so every label paints in front of them.
-  auto* banner = new QLabel(this);
-  banner->setObjectName(QStringLiteral("Image1"));
-  banner->setPixmap(BrandBanner());
-  banner->setGeometry(95, 2, 506, 67);
-  auto* left = new QLabel(this);
-  left->setObjectName(QStringLiteral("Image2"));
-  left->setPixmap(LeftPicture());
-  left->setGeometry(5, 62, 85, 200);
-
   for (const auto& design : WizardControls()) controls_.emplace(design.name, MakeControl(design));
-
-  groupMenu_ = new QMenu(this);
-  groupMenu_->setObjectName(QStringLiteral("PopupMenu1"));
-  QAction* all = groupMenu_->addAction(RowIcon(1), QStringLiteral("Select all"));
-  all->setObjectName(QLatin1String(ctl::Zaznaczwszystko1));
-  QAction* none = groupMenu_->addAction(RowIcon(0), QStringLiteral("Deselect all"));
-  none->setObjectName(QLatin1String(ctl::Odznaczwszystko1));
-  connect(all, &QAction::triggered, this, [this] {
-    if (events_) events_->Clicked(ctl::Zaznaczwszystko1);
-  });
-  connect(none, &QAction::triggered, this, [this] {
-    if (events_) events_->Clicked(ctl::Odznaczwszystko1);
-  });
-  auto* groups = List(ctl::ListaInwestycji);
-  groups->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(groups, &QWidget::customContextMenuRequested, this,
-          [this, groups](const QPoint& at) { groupMenu_->popup(groups->viewport()->mapToGlobal(at)); });
+  BuildMenus();
 
   // Painting order: labels in front of pictures; the log view in front of all.
   for (const auto& design : WizardControls()) {
     if (design.kind == ControlKind::Label || design.kind == ControlKind::LinkLabel)
       controls_[design.name]->raise();
   }
-  controls_[ctl::Memo4]->raise();
+  controls_[kFrontControl]->raise();
 
   // Keyboard preview: the window sees every key before the focused control.
   installEventFilter(this);
   for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
-QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
-  const QString name = QString::fromLatin1(design.name);
-  const QString text = QString::fromUtf8(design.text);
+void WizardWindow::BuildMenus() {
+  for (const auto& item : WizardMenuItems()) {
+    QWidget* owner = Control(item.owner);
+    if (!groupMenu_) {
+      groupMenu_ = new QMenu(this);
+      groupMenu_->setObjectName(QLatin1String(kGroupMenuName));
+      auto* list = qobject_cast<QTreeWidget*>(owner);
+      owner->setContextMenuPolicy(Qt::CustomContextMenu);
+      connect(owner, &QWidget::customContextMenuRequested, this,
+              [this, list](const QPoint& at) { groupMenu_->popup(list->viewport()->mapToGlobal(at)); });
+    }
+    QAction* action = groupMenu_->addAction(RowIcon(item.picture), QString::fromUtf8(item.text));
+    action->setObjectName(QLatin1String(item.name));
+    const std::string name = item.name;
+    connect(action, &QAction::triggered, this, [this, name] {
+      if (events_) events_->Clicked(name);
+    });
+  }
+}
+
+QFont WizardWindow::DesignFont(const ControlDesign& design) const {
   QFont font = this->font();
   font.setBold(design.font & kBold);
   font.setItalic(design.font & kItalic);
   font.setUnderline(design.font & kUnderline);
+  return font;
+}
 
-  QWidget* widget = nullptr;
+QWidget* WizardWindow::MakeLabel(const ControlDesign& design) {
+  auto* label = new QLabel(QString::fromUtf8(design.text), this);
+  const QFont font = DesignFont(design);
+  QFont tahoma(QStringLiteral("Tahoma"), 8);
+  tahoma.setBold(font.bold());
+  tahoma.setItalic(font.italic());
+  tahoma.setUnderline(font.underline());
+  label->setFont(tahoma);
+  SetPaletteColour(label, QPalette::WindowText, TextColourOf(design.name, Colour::Default, Qt::white));
+  if (design.kind == ControlKind::LinkLabel || design.clickable) label->setCursor(Qt::PointingHandCursor);
+  return label;
+}
+
+QWidget* WizardWindow::MakeEdit(const ControlDesign& design) {
+  auto* edit = new QLineEdit(QString::fromUtf8(design.text), this);
+  edit->setFont(DesignFont(design));
+  if (design.password) edit->setEchoMode(QLineEdit::Password);
+  const std::string name = design.name;
+  connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& now) {
+    if (events_) events_->TextEdited(name, now.toStdString());
+  });
+  if (const auto rgb = ColourValue(design.background))
+    SetPaletteColour(edit, QPalette::Base, QColor(rgb->red, rgb->green, rgb->blue));
+  return edit;
+}
+
+QWidget* WizardWindow::MakeComboBox(const ControlDesign& design) {
+  auto* box = new QComboBox(this);
+  if (design.items) {
+    for (const auto& item : *design.items) box->addItem(QString::fromStdString(item));
+    box->setCurrentIndex(design.selected);
+  }
+  if (design.visibleItems > 0) {
+    auto* style = new ScrollingComboStyle;
+    style->setParent(box);
+    box->setStyle(style);
+    box->setMaxVisibleItems(design.visibleItems);
+  }
+  connect(box, &QComboBox::activated, this, [this, box](int index) {
+    if (events_ && index >= 0) events_->CurrencyChosen(box->itemText(index).toStdString());
+  });
+  return box;
+}
+
+QWidget* WizardWindow::MakeRadioGroup(const ControlDesign& design) {
+  auto* group = new QGroupBox(QString::fromUtf8(design.text), this);
+  group->setAutoFillBackground(true);
+  auto* layout = new QVBoxLayout(group);
+  layout->setContentsMargins(8, 2, 8, 2);
+  layout->setSpacing(0);
+  auto* buttons = new QButtonGroup(group);
+  const QString name = QString::fromLatin1(design.name);
+  buttons->setObjectName(name + QStringLiteral("Buttons"));
+  int id = 0;
+  for (const auto& item : design.items ? *design.items : std::vector<std::string>{}) {
+    auto* radio = new QRadioButton(QString::fromStdString(item), group);
+    radio->setObjectName(name + QString::number(id));
+    layout->addWidget(radio);
+    buttons->addButton(radio, id++);
+  }
+  if (QAbstractButton* chosen = buttons->button(design.selected)) chosen->setChecked(true);
+  connect(buttons, &QButtonGroup::idClicked, this, [this](int index) {
+    if (events_) events_->RegionClicked(index);
+  });
+  return group;
+}
+
+QWidget* WizardWindow::MakeCheckBox(const ControlDesign& design) {
+  auto* box = new QCheckBox(QString::fromUtf8(design.text), this);
+  box->setChecked(design.checked);
+  const std::string name = design.name;
+  connect(box, &QCheckBox::clicked, this, [this, name](bool checked) {
+    if (events_) events_->CheckToggled(name, checked);
+  });
+  return box;
+}
+
+QWidget* WizardWindow::MakeButton(const ControlDesign& design) {
+  auto* button = new QPushButton(QString::fromUtf8(design.text), this);
+  button->setFont(DesignFont(design));
+  if (*design.picture) button->setIcon(QIcon(Picture(design.picture)));
+  const std::string name = design.name;
+  connect(button, &QPushButton::clicked, this, [this, name] {
+    if (events_) events_->Clicked(name);
+  });
+  return button;
+}
+
+QWidget* WizardWindow::MakePicture(const ControlDesign& design) {
+  auto* picture = new QLabel(this);
+  picture->setPixmap(Picture(design.picture));
+  if (design.clickable) picture->setCursor(Qt::PointingHandCursor);
+  return picture;
+}
+
+QWidget* WizardWindow::MakeListView(const ControlDesign& design) {
+  std::vector<std::pair<QString, int>> columns;
+  for (const auto& column : design.columns)
+    columns.emplace_back(QString::fromUtf8(column.title), column.width);
+  return MakeList(design.name, columns);
+}
+
+QWidget* WizardWindow::MakeWidget(const ControlDesign& design) {
   switch (design.kind) {
     case ControlKind::Label:
-    case ControlKind::LinkLabel: {
-      auto* label = new QLabel(text, this);
-      QFont tahoma(QStringLiteral("Tahoma"), 8);
-      tahoma.setBold(font.bold());
-      tahoma.setItalic(font.italic());
-      tahoma.setUnderline(font.underline());
-      label->setFont(tahoma);
-      SetPaletteColour(label, QPalette::WindowText,
-                       design.kind == ControlKind::LinkLabel ? QColor(0, 255, 255) : QColor(Qt::white));
-      if (design.kind == ControlKind::LinkLabel || IsClickable(design.name))
-        label->setCursor(Qt::PointingHandCursor);
-      widget = label;
-      break;
-    }
-    case ControlKind::Edit: {
-      auto* edit = new QLineEdit(text, this);
-      edit->setFont(font);
-      if (name == QLatin1String(ctl::edtPass2)) edit->setEchoMode(QLineEdit::Password);
-      connect(edit, &QLineEdit::textEdited, this, [this, name](const QString& now) {
-        if (events_) events_->TextEdited(name.toStdString(), now.toStdString());
-      });
-      widget = edit;
-      break;
-    }
-    case ControlKind::ComboBox: {
-      auto* box = new QComboBox(this);
-      if (name == QLatin1String(ctl::cbCUR)) {
-        for (const auto& item : CurrencyItems()) box->addItem(QString::fromStdString(item));
-        box->setCurrentIndex(0);
-        auto* style = new ScrollingComboStyle;
-        style->setParent(box);
-        box->setStyle(style);
-        box->setMaxVisibleItems(kCurrencyRows);
-      }
-      connect(box, &QComboBox::activated, this, [this, box](int index) {
-        if (events_ && index >= 0) events_->CurrencyChosen(box->itemText(index).toStdString());
-      });
-      widget = box;
-      break;
-    }
-    case ControlKind::RadioGroup: {
-      auto* group = new QGroupBox(text, this);
-      group->setAutoFillBackground(true);
-      auto* layout = new QVBoxLayout(group);
-      layout->setContentsMargins(8, 2, 8, 2);
-      layout->setSpacing(0);
-      auto* buttons = new QButtonGroup(group);
-      buttons->setObjectName(name + QStringLiteral("Buttons"));
-      int id = 0;
-      for (const auto& item : RegionItems()) {
-        auto* radio = new QRadioButton(QString::fromStdString(item), group);
-        radio->setObjectName(name + QString::number(id));
-        layout->addWidget(radio);
-        buttons->addButton(radio, id++);
-      }
-      buttons->button(1)->setChecked(true);
-      connect(buttons, &QButtonGroup::idClicked, this, [this](int index) {
-        if (events_) events_->RegionClicked(index);
-      });
-      widget = group;
-      break;
-    }
-    case ControlKind::CheckBox: {
-      auto* box = new QCheckBox(text, this);
-      box->setChecked(design.checked);
-      connect(box, &QCheckBox::clicked, this, [this, name](bool checked) {
-        if (events_) events_->CheckToggled(name.toStdString(), checked);
-      });
-      widget = box;
-      break;
-    }
-    case ControlKind::Button: {
-      auto* button = new QPushButton(text, this);
-      button->setFont(font);
-      if (name == QLatin1String(ctl::SuggestBtn)) button->setIcon(RowIcon(kGreenPlus));
-      connect(button, &QPushButton::clicked, this, [this, name] { ClickedButton(name.toStdString()); });
-      widget = button;
-      break;
-    }
-    case ControlKind::Picture: {
-      auto* picture = new QLabel(this);
-      picture->setPixmap(FolderPicture());
-      picture->setCursor(Qt::PointingHandCursor);
-      widget = picture;
-      break;
-    }
-    case ControlKind::ListView: {
-      if (name == QLatin1String(ctl::ListaInwestycji))
-        widget = MakeList(design.name,
-                          {{QString(), 22}, {QStringLiteral("Select groups to download / update"), 309}});
-      else
-        widget = MakeList(design.name,
-                          {{QString(), 20}, {QStringLiteral("Name"), 150}, {QStringLiteral("Status"), 100}});
-      break;
-    }
+    case ControlKind::LinkLabel:
+      return MakeLabel(design);
+    case ControlKind::Edit:
+      return MakeEdit(design);
+    case ControlKind::ComboBox:
+      return MakeComboBox(design);
+    case ControlKind::RadioGroup:
+      return MakeRadioGroup(design);
+    case ControlKind::CheckBox:
+      return MakeCheckBox(design);
+    case ControlKind::Button:
+      return MakeButton(design);
+    case ControlKind::Picture:
+      return MakePicture(design);
+    case ControlKind::ListView:
+      return MakeListView(design);
     case ControlKind::ProgressBar: {
       auto* bar = new QProgressBar(this);
       bar->setTextVisible(false);
       bar->setRange(0, 100);
       bar->setValue(0);
-      widget = bar;
-      break;
+      return bar;
     }
     case ControlKind::Memo: {
       auto* memo = new QPlainTextEdit(this);
       memo->setReadOnly(true);
-      memo->setPlainText(text);
-      widget = memo;
-      break;
+      memo->setPlainText(QString::fromUtf8(design.text));
+      return memo;
     }
   }
-  widget->setObjectName(name);
+  return nullptr;
+}
+
+QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
+  QWidget* widget = MakeWidget(design);
+  const QFont font = DesignFont(design);
+  widget->setObjectName(QString::fromLatin1(design.name));
   if (design.tooltip && *design.tooltip) widget->setToolTip(QString::fromUtf8(design.tooltip));
   if (widget->font() != font && design.kind != ControlKind::Label && design.kind != ControlKind::LinkLabel)
     widget->setFont(font);
-  if (name == QLatin1String(ctl::Pobieram)) FitDownloadStatuses(static_cast<QTreeWidget*>(widget));
+  if (design.statusColumn >= 0 && design.statuses) FitStatuses(static_cast<QTreeWidget*>(widget), design);
   if (design.width > 0 && design.height > 0) {
     widget->setGeometry(design.left, design.top, design.width, design.height);
   } else {
@@ -324,8 +337,6 @@ QWidget* WizardWindow::MakeControl(const ControlDesign& design) {
                         design.height > 0 ? design.height : widget->height());
   }
   widget->setEnabled(design.enabled);
-  if (design.kind == ControlKind::Edit && !design.enabled)
-    SetPaletteColour(widget, QPalette::Base, ColourOf(Colour::Grey, {}));
   widget->setVisible(design.visible);
   return widget;
 }
@@ -357,10 +368,10 @@ QTreeWidget* WizardWindow::MakeList(const char* name, const std::vector<std::pai
 
 // Every status shows whole in its column; a smaller font only when the
 // design's does not fit.
-void WizardWindow::FitDownloadStatuses(QTreeWidget* list) {
+void WizardWindow::FitStatuses(QTreeWidget* list, const ControlDesign& design) {
   const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-  const int room = list->columnWidth(kStatusColumn) - 2 * margin;
-  for (const char* status : kDownloadStatuses) FitFontToWidth(list, QString::fromLatin1(status), room);
+  const int room = list->columnWidth(design.statusColumn) - 2 * margin;
+  for (const auto& status : *design.statuses) FitFontToWidth(list, QString::fromStdString(status), room);
 }
 
 QWidget* WizardWindow::Control(std::string_view name) const {
@@ -397,12 +408,6 @@ bool WizardWindow::TimerActive(std::string_view timer) const {
 
 void WizardWindow::SetVisible(std::string_view control, bool visible) {
   if (QWidget* w = Control(control)) w->setVisible(visible);
-  if (probe_ && visible) {
-    if (control == ctl::Dalej3)
-      probe_->EnterPhase("group page");
-    else if (control == ctl::Dalej4)
-      probe_->EnterPhase("finish");
-  }
 }
 
 void WizardWindow::SetEnabled(std::string_view control, bool enabled) {
@@ -425,19 +430,7 @@ void WizardWindow::SetText(std::string_view control, std::string_view text) {
     edit->setText(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
     button->setText(value);
-  } else if (auto* box = qobject_cast<QComboBox*>(w)) {
-    const QSignalBlocker block(box);
-    box->setCurrentIndex(box->findText(value));
   } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-    // A region name selects that item; any other text is the caption.
-    auto* buttons = group->findChild<QButtonGroup*>();
-    for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
-      if (b->text() == value) {
-        const QSignalBlocker block(buttons);
-        b->setChecked(true);
-        return;
-      }
-    }
     group->setTitle(value);
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
     memo->setPlainText(value);
@@ -448,8 +441,8 @@ void WizardWindow::SetTextColour(std::string_view control, Colour colour) {
   QWidget* w = Control(control);
   if (!w) return;
   const bool label = qobject_cast<QLabel*>(w) != nullptr;
-  const QColor fallback = label ? QColor(Qt::white) : QApplication::palette().color(QPalette::Text);
-  SetPaletteColour(w, label ? QPalette::WindowText : QPalette::Text, ColourOf(colour, fallback));
+  const QColor platform = QApplication::palette().color(label ? QPalette::WindowText : QPalette::Text);
+  SetPaletteColour(w, label ? QPalette::WindowText : QPalette::Text, TextColourOf(control, colour, platform));
 }
 
 void WizardWindow::SetBackground(std::string_view control, Colour colour) {
@@ -464,6 +457,20 @@ void WizardWindow::SetChecked(std::string_view control, bool checked) {
   }
 }
 
+void WizardWindow::SelectItem(std::string_view control, int index) {
+  QWidget* w = Control(control);
+  if (auto* box = qobject_cast<QComboBox*>(w)) {
+    const QSignalBlocker block(box);
+    box->setCurrentIndex(index);
+  } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+    auto* buttons = group->findChild<QButtonGroup*>();
+    if (QAbstractButton* b = buttons ? buttons->button(index) : nullptr) {
+      const QSignalBlocker block(buttons);
+      b->setChecked(true);
+    }
+  }
+}
+
 void WizardWindow::SelectAllText(std::string_view control) {
   if (auto* edit = qobject_cast<QLineEdit*>(Control(control))) {
     edit->setFocus();
@@ -472,12 +479,12 @@ void WizardWindow::SelectAllText(std::string_view control) {
 }
 
 void WizardWindow::SetProgressMax(std::int64_t maximum) {
-  if (auto* bar = qobject_cast<QProgressBar*>(Control(ctl::Progress)))
+  if (auto* bar = findChild<QProgressBar*>())
     bar->setMaximum(static_cast<int>(std::clamp<std::int64_t>(maximum, 0, INT32_MAX)));
 }
 
 void WizardWindow::SetProgress(std::int64_t position) {
-  if (auto* bar = qobject_cast<QProgressBar*>(Control(ctl::Progress)))
+  if (auto* bar = findChild<QProgressBar*>())
     bar->setValue(static_cast<int>(std::clamp<std::int64_t>(position, bar->minimum(), bar->maximum())));
 }
 
@@ -535,29 +542,18 @@ void WizardWindow::ListScrollTo(std::string_view name, int index) {
 }
 
 void WizardWindow::LogLineAdded(std::string_view line) {
-  if (probe_ && line == "Thread Start") probe_->EnterPhase("downloading");
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(Control(ctl::Memo4))) memo->appendPlainText(Q(line));
+  if (auto* memo = findChild<QPlainTextEdit*>()) memo->appendPlainText(Q(line));
 }
 
 // ---- WizardView: dialogs ----------------------------------------------------------
 
-bool WizardWindow::ShowLicence() {
-  const StallProbe::ModalScope modal(probe_, "licence window");
-  return licence_->Run();
-}
+bool WizardWindow::ShowLicence() { return licence_->Run(); }
 
-void WizardWindow::ShowPrivacyPolicy() {
-  const StallProbe::ModalScope modal(probe_, "privacy window");
-  privacy_->Run();
-}
+void WizardWindow::ShowPrivacyPolicy() { privacy_->Run(); }
 
-void WizardWindow::ShowUpdateNotice() {
-  const StallProbe::ModalScope modal(probe_, "update notice");
-  update_->Run();
-}
+void WizardWindow::ShowUpdateNotice() { update_->Run(); }
 
 std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
-  const StallProbe::ModalScope modal(probe_, "folder picker");
   std::optional<std::filesystem::path> host;
   if (folderDialog_) {
     host = folderDialog_(title);
@@ -573,7 +569,6 @@ std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
 
 std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName,
                                                      std::string_view extension, std::string_view filter) {
-  const StallProbe::ModalScope modal(probe_, "save dialog");
   if (saveDialog_) return saveDialog_(proposedName, extension, filter);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -597,7 +592,6 @@ void WizardWindow::ShowMessage(std::string_view id, std::string_view text, Messa
   }
   QMessageBox box(icon, caption, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setObjectName(Q(id));
-  const StallProbe::ModalScope modal(probe_, "message " + std::string(id));
   box.exec();
 }
 
@@ -609,7 +603,6 @@ bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::
   box.setObjectName(Q(id));
   QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
   box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
-  const StallProbe::ModalScope modal(probe_, "question " + std::string(id));
   box.exec();
   return box.clickedButton() == yes;
 }
@@ -643,45 +636,14 @@ bool WizardWindow::ProcessPendingEvents() {
   return !closing_ && !ProgramClosing();
 }
 
-// A blocking hand-off that can be abandoned: the caller waits for the UI thread
-// to run `work`, but stops waiting once the program closes or the window is
-// gone, as long as the work has not started (it may reference the caller's
-// stack, so it never runs after the caller left).
-void WizardWindow::RunInUiThread(const std::function<void()>& work) {
-  if (QThread::currentThread() == thread()) {
-    work();
-    return;
-  }
-  if (ProgramClosing() || closing_) return;
-  const std::shared_ptr<HandOffQueue> queue = handOffs_;
-  const std::weak_ptr<int> window = alive_;
-  queue->Run(work, [&window] { return ProgramClosing() || window.expired(); });
-}
-
-// The probe's phases: the pages before the run count as start-up; the click
-// that starts the run (at once on the express path) begins its first half.
-void WizardWindow::ClickedButton(const std::string& name) {
-  if (!events_) return;
-  if (probe_ && (name == ctl::InstallButon || name == ctl::Dalej2))
-    probe_->EnterPhase("first half");
-  else if (probe_ && name == ctl::Dalej3)
-    probe_->EnterPhase("second half");
-  events_->Clicked(name);
-  if (!probe_ || probe_->CurrentPhase() != "first half") return;
-  for (const char* waiting : {ctl::InstallButon, ctl::Dalej1, ctl::Dalej2}) {
-    const QWidget* button = Control(waiting);
-    if (button && !button->isHidden() && button->isEnabled()) {
-      probe_->EnterPhase("start-up");
-      return;
-    }
-  }
-}
+void WizardWindow::RunInUiThread(const std::function<void()>& work) { relay_.Run(work); }
 
 void WizardWindow::BeginClosing() {
   if (closing_) return;
   closing_ = true;
-  SetProgramClosing(true);
-  if (probe_) probe_->Stop();
+  relay_.WindowGone();
+  // The controller decides what closing means; the window only stops asking it.
+  if (events_) events_->Closing();
   for (auto& [name, timer] : timers_) timer->stop();
   for (QDialog* dialog :
        {static_cast<QDialog*>(licence_), static_cast<QDialog*>(privacy_), static_cast<QDialog*>(update_)}) {

@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "downloader/hand_off_queue.h"
 #include "install/controls.h"
+#include "install/ui_thread_relay.h"
 #include "install/wizard_view.h"
 #include "wizard/window_events.h"
 
@@ -28,7 +28,6 @@ namespace vq::gui {
 
 class LicenceDialog;
 class PrivacyDialog;
-class StallProbe;
 class UpdateDialog;
 
 class WizardWindow : public QWidget, public WizardView {
@@ -38,10 +37,6 @@ class WizardWindow : public QWidget, public WizardView {
   ~WizardWindow() override;
 
   void SetEvents(WindowEvents* events) { events_ = events; }
-  // The stall probe learns the run's phases from what the window draws and
-  // the dialogs it opens; nothing when no probe runs.
-  void SetStallProbe(StallProbe* probe) { probe_ = probe; }
-
   // The folder picker returns a host folder; this maps it to a Windows path of
   // the machine (nothing for a folder outside it). `startFolder` is where the
   // picker opens (the machine's drive C).
@@ -80,6 +75,7 @@ class WizardWindow : public QWidget, public WizardView {
   void SetTextColour(std::string_view control, Colour colour) override;
   void SetBackground(std::string_view control, Colour colour) override;
   void SetChecked(std::string_view control, bool checked) override;
+  void SelectItem(std::string_view control, int index) override;
   void SelectAllText(std::string_view control) override;
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgress(std::int64_t position) override;
@@ -116,21 +112,30 @@ class WizardWindow : public QWidget, public WizardView {
 
  private:
   void Build();
+  void BuildMenus();
+  QFont DesignFont(const ControlDesign& design) const;
   QWidget* MakeControl(const ControlDesign& design);
+  QWidget* MakeWidget(const ControlDesign& design);
+  QWidget* MakeLabel(const ControlDesign& design);
+  QWidget* MakeEdit(const ControlDesign& design);
+  QWidget* MakeComboBox(const ControlDesign& design);
+  QWidget* MakeRadioGroup(const ControlDesign& design);
+  QWidget* MakeCheckBox(const ControlDesign& design);
+  QWidget* MakeButton(const ControlDesign& design);
+  QWidget* MakePicture(const ControlDesign& design);
+  QWidget* MakeListView(const ControlDesign& design);
   QTreeWidget* MakeList(const char* name, const std::vector<std::pair<QString, int>>& columns);
-  static void FitDownloadStatuses(QTreeWidget* list);
+  void FitStatuses(QTreeWidget* list, const ControlDesign& design);
   const QIcon& Icon(int picture);
   void FillItem(QTreeWidgetItem* item, int columns, const ListRow& row);
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);
   void BeginClosing();
-  void ClickedButton(const std::string& name);
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::map<std::string, QTimer*, std::less<>> timers_;
   std::map<int, QIcon> icons_;
   WindowEvents* events_ = nullptr;
-  StallProbe* probe_ = nullptr;
   LicenceDialog* licence_ = nullptr;
   PrivacyDialog* privacy_ = nullptr;
   UpdateDialog* update_ = nullptr;
@@ -147,13 +152,11 @@ class WizardWindow : public QWidget, public WizardView {
   // press travelling on to the parents is not reported again.
   const QEvent* lastKey_ = nullptr;
   QPointer<QWidget> lastKeyReceiver_;
-  // Hand-offs waiting in another thread watch this to learn that the window is gone.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  // Hand-offs from the downloader; a wake posts one Drain to the event loop.
-  std::shared_ptr<HandOffQueue> handOffs_ = std::make_shared<HandOffQueue>([this] {
+  // Hand-offs from the downloader; the wake-up posts one Drain to the event loop.
+  UiThreadRelay relay_{[this] {
     QMetaObject::invokeMethod(
-        this, [queue = handOffs_] { queue->Drain(); }, Qt::QueuedConnection);
-  });
+        this, [this] { relay_.Drain(); }, Qt::QueuedConnection);
+  }};
 };
 
 }  // namespace vq::gui

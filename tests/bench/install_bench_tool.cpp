@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "downloader/hand_off_queue.h"
+#include "install/hand_off_queue.h"
 #include "downloader/index_rows.h"
 #include "log/run_log.h"
 #include "recording_ui.h"

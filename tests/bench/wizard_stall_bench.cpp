@@ -38,6 +38,8 @@
 #include "platform/sandbox/sandbox_machine.h"
 #include "wizard/controller_events.h"
 #include "wizard/dialogs.h"
+#include "wizard/probed_view.h"
+#include "wizard/stall_heartbeat.h"
 #include "wizard/stall_probe.h"
 #include "wizard/wizard_window.h"
 
@@ -107,14 +109,16 @@ class WizardRun {
  public:
   WizardRun(const fs::path& machineRoot, const fs::path& stallLog)
       : probe_(std::make_unique<vq::gui::StallProbe>(stallLog)),
+        heartbeat_(*probe_),
         machine_(machineRoot),
-        wizard_(machine_, vq::Settings::FromEnvironment(), window_, {}) {
-    window_.SetStallProbe(probe_.get());
+        probed_(window_, probe_.get()),
+        wizard_(machine_, vq::Settings::FromEnvironment(), probed_, {}) {
     if (!vq::ClaimInstallerInstance(machine_, wizard_)) throw std::runtime_error("machine busy");
     window_.SetHostPathMapper([this](const fs::path& host) { return machine_.WindowsPathOf(host); },
                               machine_.HostPath("C:\\"));
     events_ = std::make_unique<vq::gui::ControllerEvents>(wizard_);
-    window_.SetEvents(events_.get());
+    probed_.SetEvents(events_.get());
+    window_.SetEvents(&probed_);
     if (vq::gui::RunFormCreate(wizard_, window_) != vq::StartOutcome::Wizard)
       throw std::runtime_error("start-up ended the wizard");
     window_.ShowCentred();
@@ -180,8 +184,10 @@ class WizardRun {
 
   ModalAnswers modals_;
   std::unique_ptr<vq::gui::StallProbe> probe_;  // outlives the window, as in the program
+  vq::gui::StallHeartbeat heartbeat_;
   vq::SandboxMachine machine_;
   vq::gui::WizardWindow window_;
+  vq::gui::ProbedView probed_;
   vq::Wizard wizard_;
   std::unique_ptr<vq::gui::ControllerEvents> events_;
 };

@@ -54,6 +54,8 @@ class RecordingEvents final : public WindowEvents {
   void KeyDown(int virtualKey, bool ctrl, bool alt) override { keys.push_back({virtualKey, ctrl, alt}); }
   bool KeyPress(std::string_view control, char16_t character) override { return keyRule(control, character); }
   void Timer(std::string_view timer) override { timers.emplace_back(timer); }
+  void Closing() override { ++closings; }
+  int closings = 0;
 };
 
 }  // namespace vq::gui::test

@@ -17,6 +17,8 @@
 #include "gui_test_support.h"
 #include "install/controls.h"
 #include "temp_folder.h"
+#include "wizard/probed_view.h"
+#include "wizard/stall_heartbeat.h"
 #include "wizard/stall_probe.h"
 #include "wizard/stall_record.h"
 #include "wizard/wizard_window.h"
@@ -114,6 +116,7 @@ class ScriptedEvents final : public vq::gui::WindowEvents {
   void KeyDown(int, bool, bool) override {}
   bool KeyPress(std::string_view, char16_t) override { return true; }
   void Timer(std::string_view) override {}
+  void Closing() override {}
 };
 
 // Keeps the UI thread from its event loop for at least `length`.
@@ -272,6 +275,7 @@ class StallProbeTests : public QObject {
     constexpr auto kBlock = 120ms;
     {
       StallProbe probe(file);
+      vq::gui::StallHeartbeat heartbeat(probe);
       auto beats = [&probe](const char* phase) {
         const auto rows = probe.Summary();  // the row points into it
         const auto* row = Row(rows, phase);
@@ -294,16 +298,17 @@ class StallProbeTests : public QObject {
     QVERIFY2(text.find("\nblocked\t1\t") != std::string::npos, text.c_str());
   }
 
-  // The phases as the window derives them from what it is told to draw, the
-  // clicks it reports and the modal windows it opens.
-  void windowDerivesPhases() {
+  // The phases as the probe's view derives them from what the window is told
+  // to draw, the clicks it reports and the modal windows it opens.
+  void probedViewDerivesPhases() {
     vq::test::TempFolder dir;
     StallProbe probe(dir / "stalls.tsv");
     ScriptedEvents events;
-    WizardWindow window;
+    WizardWindow plain;
+    vq::gui::ProbedView window(plain, &probe);
     window.SetEvents(&events);
-    window.SetStallProbe(&probe);
-    auto click = [&window](const char* name) { qobject_cast<QPushButton*>(window.Control(name))->click(); };
+    plain.SetEvents(&window);
+    auto click = [&plain](const char* name) { qobject_cast<QPushButton*>(plain.Control(name))->click(); };
     QCOMPARE(probe.CurrentPhase(), std::string("start-up"));
     // "install >>>" that leaves the account page up (a refused licence): still before the run.
     click(vq::ctl::InstallButon);
@@ -347,7 +352,7 @@ class StallProbeTests : public QObject {
     QVERIFY(!probe.Stopped());
     window.Close();
     QVERIFY(probe.Stopped());
-    window.SetEvents(nullptr);
+    plain.SetEvents(nullptr);
   }
 };
 

@@ -138,9 +138,13 @@ class ViewTests : public QObject {
     window_->SetText("KatalogEXE", "C:\\Program Files\\Ostrel\\vantiqo\\");
     QCOMPARE(qobject_cast<QLineEdit*>(window_->Control("KatalogEXE"))->text(),
              QStringLiteral("C:\\Program Files\\Ostrel\\vantiqo\\"));
-    window_->SetText("cbCUR", "USD");
+    window_->SelectItem("cbCUR", 1);
     QCOMPARE(qobject_cast<QComboBox*>(window_->Control("cbCUR"))->currentIndex(), 1);
-    window_->SetText("rgRegion", "USA");
+    window_->SelectItem("rgRegion", 0);
+    QVERIFY(window_->Control("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion0"))->isChecked());
+    // A text is only a text: an item's name neither selects it nor becomes the box's.
+    window_->SetText("rgRegion", "India");
+    QCOMPARE(qobject_cast<QGroupBox*>(window_->Control("rgRegion"))->title(), QStringLiteral("India"));
     QVERIFY(window_->Control("rgRegion")->findChild<QRadioButton*>(QStringLiteral("rgRegion0"))->isChecked());
     window_->SetBackground("edtProxy", vq::Colour::White);
     QCOMPARE(window_->Control("edtProxy")->palette().color(QPalette::Disabled, QPalette::Base),
@@ -591,7 +595,8 @@ class ViewTests : public QObject {
     window_->Close();
     window_->Close();
     QCOMPARE(closed, 1);
-    QVERIFY(vq::ProgramClosing());
+    // The window tells the controller once; what closing means is the controller's.
+    QCOMPARE(events_.closings, 1);
     QVERIFY(!window_->ProcessPendingEvents());
     QVERIFY(!window_->TimerActive("THide"));
   }

@@ -16,6 +16,7 @@ struct ViewControl {
   bool visible = true, enabled = true, checked = false;
   std::string text;
   Colour colour = Colour::Default, background = Colour::Default;
+  int selectedItem = -1;
   bool placed = false;
 };
 
@@ -44,6 +45,9 @@ class RecordingView : public WizardView {
   }
   void SetChecked(std::string_view control, bool checked) override {
     controls_[std::string(control)].checked = checked;
+  }
+  void SelectItem(std::string_view control, int index) override {
+    controls_[std::string(control)].selectedItem = index;
   }
   void SelectAllText(std::string_view control) override { selected.emplace_back(control); }
   void SetProgressMax(std::int64_t maximum) override { progressMax = maximum; }

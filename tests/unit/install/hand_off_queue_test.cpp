@@ -1,4 +1,4 @@
-#include "downloader/hand_off_queue.h"
+#include "install/hand_off_queue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "install/answering_wait.h"
+#include "install/ui_relay.h"
 
 namespace vq {
 
