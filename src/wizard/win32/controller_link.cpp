@@ -59,8 +59,19 @@ void ControllerLink::KeyDown(int virtualKey, bool ctrl, bool alt) {
 }
 
 bool ControllerLink::KeyPress(std::string_view control, char16_t character) {
-  return control == ctl::edtTel ? Wizard::Edit4KeyPress(character) : Wizard::edtProxyKeyPress(character);
+  const ControlDesign* design = FindControlDesign(control);
+  switch (design ? design->keys : KeyFilter::None) {
+    case KeyFilter::Phone:
+      return Wizard::Edit4KeyPress(character);
+    case KeyFilter::Proxy:
+      return Wizard::edtProxyKeyPress(character);
+    case KeyFilter::None:
+      break;
+  }
+  return true;
 }
+
+void ControllerLink::Closing() { wizard_.FormClose(); }
 
 void ControllerLink::Timer(std::string_view timer) { wizard_.OnTimer(timer); }
 

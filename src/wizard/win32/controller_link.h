@@ -18,6 +18,7 @@ class ControllerLink final : public gui::WindowEvents {
   void KeyDown(int virtualKey, bool ctrl, bool alt) override;
   bool KeyPress(std::string_view control, char16_t character) override;
   void Timer(std::string_view timer) override;
+  void Closing() override;
 
  private:
   Wizard& wizard_;

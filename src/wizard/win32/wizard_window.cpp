@@ -15,45 +15,26 @@ namespace vq::wingui {
 namespace {
 
 constexpr const char* kShutdownReason = "Installation in progress";
-constexpr int kCurrencyRows = 12;
+
 constexpr int kRowPictures = kGreenPlus + 1;
-constexpr int kMenuSelectAll = 0x7001, kMenuDeselectAll = 0x7002;
+constexpr int kFirstMenuId = 0x7001;
+
+// Whether a list has the group menu as its context menu.
+bool HasMenu(std::string_view list) {
+  for (const auto& entry : WizardMenuItems()) {
+    if (list == entry.owner) return true;
+  }
+  return false;
+}
 constexpr UINT_PTR kChildSubclass = 1;
 
-// The edits whose characters go through the controller's key filters.
-bool IsFilteredEdit(std::string_view name) {
-  return name == ctl::edtMail || name == ctl::edtPassword || name == ctl::edtPass2 || name == ctl::edtProxy ||
-         name == ctl::edtPort || name == ctl::edtTel;
-}
-
-// Labels and pictures that react to a click.
-bool IsClickable(std::string_view name) {
-  return name == ctl::Label1 || name == ctl::lblRun || name == ctl::Label25 || name == ctl::lblPP ||
-         name == ctl::Image3;
-}
-
 COLORREF ColourOf(Colour colour, COLORREF fallback) {
-  switch (colour) {
-    case Colour::White:
-      return RGB(255, 255, 255);
-    case Colour::Red:
-      return RGB(255, 0, 0);
-    case Colour::Grey:
-      return RGB(192, 192, 192);
-    case Colour::Default:
-      break;
-  }
-  return fallback;
+  const auto rgb = ColourValue(colour);
+  return rgb ? RGB(rgb->red, rgb->green, rgb->blue) : fallback;
 }
 
-struct Column {
-  const wchar_t* title;
-  int width;
-};
-
-std::vector<Column> ColumnsOf(std::string_view list) {
-  if (list == ctl::ListaInwestycji) return {{L"", 22}, {L"Select groups to download / update", 309}};
-  return {{L"", 20}, {L"Name", 150}, {L"Status", 100}};
+bool IsLabel(const ControlDesign& d) {
+  return d.kind == ControlKind::Label || d.kind == ControlKind::LinkLabel;
 }
 
 // A copy of a picture at another size, for the lists' image list.
@@ -77,21 +58,20 @@ HBITMAP ScaledCopy(const Picture& picture, int size) {
 
 }  // namespace
 
-WizardWindow::WizardWindow(int dpi) : banner_("banner.png"), left_("left.png"), folder_("folder.png") {
+WizardWindow::WizardWindow(int dpi) {
   scale_.dpi = dpi > 0 ? dpi : SystemDpi();
   grey_ = CreateSolidBrush(ColourOf(Colour::Grey, 0));
   white_ = CreateSolidBrush(RGB(255, 255, 255));
   Build();
   HWND target = window_;
-  handOffs_ = std::make_shared<HandOffQueue>([target] { PostMessageW(target, kHandOffMessage, 0, 0); });
+  relay_ = std::make_unique<UiThreadRelay>([target] { PostMessageW(target, kHandOffMessage, 0, 0); });
   licence_ = std::make_unique<LicenceWindow>(window_, scale_);
   privacy_ = std::make_unique<PrivacyWindow>(window_, scale_);
   update_ = std::make_unique<UpdateNoticeWindow>(window_, scale_);
 }
 
 WizardWindow::~WizardWindow() {
-  alive_.reset();
-  if (handOffs_) handOffs_->WakeWorkers();
+  if (relay_) relay_->WindowGone();
   licence_.reset();
   privacy_.reset();
   update_.reset();
@@ -119,7 +99,7 @@ void WizardWindow::CreateFonts() {
 }
 
 HFONT WizardWindow::FontFor(const ControlDesign& design) const {
-  const bool label = design.kind == ControlKind::Label || design.kind == ControlKind::LinkLabel;
+  const bool label = IsLabel(design);
   return (label ? labelFonts_ : controlFonts_).at(design.font & 7u);
 }
 
@@ -145,17 +125,19 @@ void WizardWindow::Build() {
   for (const auto& design : WizardControls()) {
     Item item{design.name, &design, nullptr,
               RECT{design.left, design.top, design.left + design.width, design.top + design.height}};
-    if (design.kind == ControlKind::Edit && !design.enabled) item.background = Colour::Grey;
+    item.text = design.textColour;
+    item.background = design.background;
     items_.push_back(item);
     items_.back().window = MakeControl(design, id++);
     FitNaturalSize(items_.back());
     ApplyPlace(items_.back());
   }
   // The log view lies in front of every other control.
-  SetWindowPos(Control(ctl::Memo4), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(Control(kFrontControl), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   groupMenu_ = CreatePopupMenu();
-  AppendMenuW(groupMenu_, MF_STRING, kMenuSelectAll, L"Select all");
-  AppendMenuW(groupMenu_, MF_STRING, kMenuDeselectAll, L"Deselect all");
+  int menuId = kFirstMenuId;
+  for (const auto& entry : WizardMenuItems())
+    AppendMenuW(groupMenu_, MF_STRING, static_cast<UINT_PTR>(menuId++), win32::Wide(entry.text).c_str());
   RebuildBackdrop();
 }
 
@@ -173,21 +155,20 @@ HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
                             window_, id, place, FontFor(design));
       break;
     case ControlKind::Edit:
-      control = CreateChild(WC_EDITW, text,
-                            shown | disabled | WS_TABSTOP | ES_AUTOHSCROLL |
-                                (design.name == std::string_view(ctl::edtPass2) ? ES_PASSWORD : 0),
-                            WS_EX_CLIENTEDGE, window_, id, place, FontFor(design));
-      if (design.name == std::string_view(ctl::edtPass2)) SendMessageW(control, EM_SETPASSWORDCHAR, L'*', 0);
+      control =
+          CreateChild(WC_EDITW, text,
+                      shown | disabled | WS_TABSTOP | ES_AUTOHSCROLL | (design.password ? ES_PASSWORD : 0),
+                      WS_EX_CLIENTEDGE, window_, id, place, FontFor(design));
+      if (design.password) SendMessageW(control, EM_SETPASSWORDCHAR, L'*', 0);
       break;
     case ControlKind::ComboBox:
       control = CreateChild(WC_COMBOBOXW, "", shown | disabled | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
                             0, window_, id, place, FontFor(design));
-      if (design.name == std::string_view(ctl::cbCUR)) {
-        for (const auto& item : CurrencyItems())
-          SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(item).c_str()));
-        SendMessageW(control, CB_SETCURSEL, 0, 0);
-        SendMessageW(control, CB_SETMINVISIBLE, kCurrencyRows, 0);
-      }
+      for (const auto& item : design.items ? *design.items : std::vector<std::string>{})
+        SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win32::Wide(item).c_str()));
+      if (design.selected >= 0) SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(design.selected), 0);
+      if (design.visibleItems > 0)
+        SendMessageW(control, CB_SETMINVISIBLE, static_cast<WPARAM>(design.visibleItems), 0);
       break;
     case ControlKind::RadioGroup:
       return MakeRadioGroup(design, id, place);
@@ -201,8 +182,11 @@ HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
                             place, FontFor(design));
       break;
     case ControlKind::Picture:
-      control = CreateChild(WC_STATICW, "", shown | disabled | SS_OWNERDRAW | SS_NOTIFY, 0, window_, id,
-                            place, nullptr);
+      if (*design.picture && !pictures_.count(design.picture))
+        pictures_.emplace(design.picture, Picture(design.picture));
+      control =
+          CreateChild(WC_STATICW, "", shown | disabled | SS_OWNERDRAW | (design.clickable ? SS_NOTIFY : 0), 0,
+                      window_, id, place, nullptr);
       break;
     case ControlKind::ListView:
       return MakeList(design, id, place);
@@ -228,11 +212,11 @@ HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const REC
   HWND group =
       CreateChild(WC_BUTTONW, design.text, shown | BS_GROUPBOX, 0, window_, id, place, FontFor(design));
   int item = 0;
-  for (const auto& name : RegionItems()) {
+  for (const auto& name : design.items ? *design.items : std::vector<std::string>{}) {
     HWND radio =
         CreateChild(WC_BUTTONW, name, shown | BS_AUTORADIOBUTTON | (item == 0 ? WS_GROUP | WS_TABSTOP : 0), 0,
                     window_, 0x6000 + item, place, FontFor(design));
-    SendMessageW(radio, BM_SETCHECK, item == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(radio, BM_SETCHECK, item == design.selected ? BST_CHECKED : BST_UNCHECKED, 0);
     SetWindowSubclass(radio, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
     regionButtons_.push_back(radio);
     ++item;
@@ -248,10 +232,11 @@ HWND WizardWindow::MakeList(const ControlDesign& design, int id, const RECT& pla
   ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
   ListView_SetImageList(list, rowPictures_, LVSIL_SMALL);
   int index = 0;
-  for (const auto& column : ColumnsOf(design.name)) {
+  for (const auto& column : design.columns) {
+    std::wstring title = win32::Wide(column.title);
     LVCOLUMNW c{};
     c.mask = LVCF_TEXT | LVCF_WIDTH;
-    c.pszText = const_cast<wchar_t*>(column.title);
+    c.pszText = title.data();
     c.cx = scale_(column.width);
     ListView_InsertColumn(list, index++, &c);
   }
@@ -275,7 +260,7 @@ void WizardWindow::AddTooltip(HWND control, const char* text) {
 void WizardWindow::FitNaturalSize(Item& item) {
   const ControlDesign& d = *item.design;
   if (d.width > 0 && d.height > 0) return;
-  const bool label = d.kind == ControlKind::Label || d.kind == ControlKind::LinkLabel;
+  const bool label = IsLabel(d);
   int w = 0, h = 0;
   if (label) {
     HDC dc = GetDC(item.window);
@@ -336,9 +321,7 @@ void WizardWindow::PlaceRadios(const Item& group) {
 void WizardWindow::RebuildBackdrop() {
   RECT client;
   GetClientRect(window_, &client);
-  backdrop_.Rebuild(
-      client.right, client.bottom,
-      {{&banner_, ScaledRect(scale_, 95, 2, 506, 67)}, {&left_, ScaledRect(scale_, 5, 62, 85, 200)}});
+  backdrop_.Rebuild(client.right, client.bottom, {});
 }
 
 WizardWindow::Item* WizardWindow::Find(std::string_view name) {
@@ -355,6 +338,13 @@ const WizardWindow::Item* WizardWindow::Find(std::string_view name) const {
 WizardWindow::Item* WizardWindow::FindByWindow(HWND window) {
   for (auto& item : items_) {
     if (item.window == window) return &item;
+  }
+  return nullptr;
+}
+
+HWND WizardWindow::OfKind(ControlKind kind) const {
+  for (const auto& item : items_) {
+    if (item.design->kind == kind) return item.window;
   }
   return nullptr;
 }
@@ -420,25 +410,11 @@ void WizardWindow::SetText(std::string_view control, std::string_view text) {
   if (!item) return;
   quiet_ = true;
   switch (item->design->kind) {
-    case ControlKind::ComboBox: {
-      const std::wstring wide = win32::Wide(text);
-      const auto found = SendMessageW(item->window, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                      reinterpret_cast<LPARAM>(wide.c_str()));
-      SendMessageW(item->window, CB_SETCURSEL, found == CB_ERR ? static_cast<WPARAM>(-1) : found, 0);
+    case ControlKind::ComboBox:  // its text is its selected item (SelectItem)
       break;
-    }
-    case ControlKind::RadioGroup: {
-      // A region name selects that item; any other text is the caption.
-      const auto& names = RegionItems();
-      const auto it = std::find(names.begin(), names.end(), text);
-      if (it == names.end()) {
-        SetControlText(item->window, text);
-        break;
-      }
-      for (std::size_t i = 0; i < regionButtons_.size(); ++i)
-        SendMessageW(regionButtons_[i], BM_SETCHECK, names[i] == text ? BST_CHECKED : BST_UNCHECKED, 0);
+    case ControlKind::RadioGroup:  // the caption; SelectItem chooses the item
+      SetControlText(item->window, text);
       break;
-    }
     default:
       SetControlText(item->window, text);
       FitNaturalSize(*item);
@@ -466,6 +442,19 @@ void WizardWindow::SetChecked(std::string_view control, bool checked) {
   if (HWND box = Control(control)) SendMessageW(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+void WizardWindow::SelectItem(std::string_view control, int index) {
+  Item* item = Find(control);
+  if (!item) return;
+  if (item->design->kind == ControlKind::ComboBox) {
+    SendMessageW(item->window, CB_SETCURSEL, index < 0 ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(index),
+                 0);
+  } else if (item->design->kind == ControlKind::RadioGroup) {
+    for (std::size_t i = 0; i < regionButtons_.size(); ++i)
+      SendMessageW(regionButtons_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED,
+                   0);
+  }
+}
+
 void WizardWindow::SelectAllText(std::string_view control) {
   if (HWND edit = Control(control)) {
     SetFocus(edit);
@@ -474,12 +463,12 @@ void WizardWindow::SelectAllText(std::string_view control) {
 }
 
 void WizardWindow::SetProgressMax(std::int64_t maximum) {
-  SendMessageW(Control(ctl::Progress), PBM_SETRANGE32, 0,
+  SendMessageW(OfKind(ControlKind::ProgressBar), PBM_SETRANGE32, 0,
                static_cast<LPARAM>(std::clamp<std::int64_t>(maximum, 0, INT_MAX)));
 }
 
 void WizardWindow::SetProgress(std::int64_t position) {
-  SendMessageW(Control(ctl::Progress), PBM_SETPOS,
+  SendMessageW(OfKind(ControlKind::ProgressBar), PBM_SETPOS,
                static_cast<WPARAM>(std::clamp<std::int64_t>(position, 0, INT_MAX)), 0);
 }
 
@@ -546,7 +535,7 @@ void WizardWindow::ListScrollTo(std::string_view name, int index) {
 }
 
 void WizardWindow::LogLineAdded(std::string_view line) {
-  HWND memo = Control(ctl::Memo4);
+  HWND memo = OfKind(ControlKind::Memo);
   const std::wstring text = (memoLines_++ > 0 ? L"\r\n" : L"") + win32::Wide(line);
   const int end = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, end, end);
@@ -624,19 +613,7 @@ bool WizardWindow::ProcessPendingEvents() {
   return !closing_ && !ProgramClosing();
 }
 
-// A blocking hand-off that can be abandoned: the caller waits for the UI
-// thread to run `work`, but stops waiting once the program closes or the
-// window is gone, as long as the work has not started.
-void WizardWindow::RunInUiThread(const std::function<void()>& work) {
-  if (GetWindowThreadProcessId(window_, nullptr) == GetCurrentThreadId()) {
-    work();
-    return;
-  }
-  if (ProgramClosing() || closing_) return;
-  const std::shared_ptr<HandOffQueue> queue = handOffs_;
-  const std::weak_ptr<int> window = alive_;
-  queue->Run(work, [&window] { return ProgramClosing() || window.expired(); });
-}
+void WizardWindow::RunInUiThread(const std::function<void()>& work) { relay_->Run(work); }
 
 void WizardWindow::BeginClosing() {
   if (closing_) return;
@@ -644,7 +621,9 @@ void WizardWindow::BeginClosing() {
   SetProgramClosing(true);
   for (auto& [name, id] : timers_) KillTimer(window_, id);
   for (auto& [id, running] : timerRunning_) running = false;
-  if (handOffs_) handOffs_->WakeWorkers();
+  relay_->WindowGone();
+  // The controller decides what closing means; the window only stops asking it.
+  if (events_) events_->Closing();
   if (shutdownBlocked_) {
     ShutdownBlockReasonDestroy(window_);
     shutdownBlocked_ = false;
@@ -705,14 +684,17 @@ bool WizardWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_DRAWITEM: {
       const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       FillRect(draw->hDC, &draw->rcItem, backdrop_.BrushFor(draw->hDC, draw->hwndItem, window_));
-      folder_.Draw(draw->hDC, 0, 0, draw->rcItem.right, draw->rcItem.bottom);
+      const Item* item = FindByWindow(draw->hwndItem);
+      auto picture = item ? pictures_.find(item->design->picture) : pictures_.end();
+      if (picture != pictures_.end())
+        picture->second.Draw(draw->hDC, 0, 0, draw->rcItem.right, draw->rcItem.bottom);
       result = TRUE;
       return true;
     }
     case WM_COMMAND:
-      if (lParam == 0 && (LOWORD(wParam) == kMenuSelectAll || LOWORD(wParam) == kMenuDeselectAll)) {
-        if (events_)
-          events_->Clicked(LOWORD(wParam) == kMenuSelectAll ? ctl::Zaznaczwszystko1 : ctl::Odznaczwszystko1);
+      if (lParam == 0 && LOWORD(wParam) >= kFirstMenuId &&
+          LOWORD(wParam) < kFirstMenuId + static_cast<int>(WizardMenuItems().size())) {
+        if (events_) events_->Clicked(WizardMenuItems()[LOWORD(wParam) - kFirstMenuId].name);
         return true;
       }
       OnCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
@@ -721,7 +703,7 @@ bool WizardWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return OnNotify(reinterpret_cast<const NMHDR*>(lParam), result);
     case WM_SETCURSOR: {
       const Item* item = FindByWindow(reinterpret_cast<HWND>(wParam));
-      if (!item || !(IsClickable(item->name) || item->design->kind == ControlKind::LinkLabel)) return false;
+      if (!item || !item->design->clickable) return false;
       SetCursor(LoadCursorW(nullptr, IDC_HAND));
       result = TRUE;
       return true;
@@ -732,16 +714,10 @@ bool WizardWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
       }
       return true;
     case kHandOffMessage:
-      if (handOffs_) handOffs_->Drain();
+      relay_->Drain();
       return true;
-    case WM_CLOSE:  // closing goes the way of "Cancel"
-      if (events_ && !closing_) {
-        ++handlerDepth_;
-        events_->Clicked(ctl::ExitButton);
-        --handlerDepth_;
-      } else {
-        Close();
-      }
+    case WM_CLOSE:  // the controller decides what closing means: as with "Cancel", the program ends
+      Close();
       return true;
     case WM_QUERYENDSESSION:
       result = QueryEndSession(lParam) ? TRUE : FALSE;
@@ -824,7 +800,7 @@ void WizardWindow::OnCommand(HWND control, int code) {
         if (code == CBN_SELCHANGE) events_->CurrencyChosen(ControlText(control));
         break;
       default:
-        if (code == STN_CLICKED && IsClickable(name)) events_->Clicked(name);
+        if (code == STN_CLICKED && item->design->clickable) events_->Clicked(name);
     }
   }
   --handlerDepth_;
@@ -843,7 +819,7 @@ bool WizardWindow::OnNotify(const NMHDR* header, LRESULT& result) {
     row = reinterpret_cast<const NMITEMACTIVATE*>(header)->iItem;
   } else if (header->code == LVN_KEYDOWN && reinterpret_cast<const NMLVKEYDOWN*>(header)->wVKey == VK_SPACE) {
     row = ListView_GetNextItem(header->hwndFrom, -1, LVNI_SELECTED);  // groups ticked from the keyboard too
-  } else if (header->code == NM_RCLICK && name == ctl::ListaInwestycji) {
+  } else if (header->code == NM_RCLICK && HasMenu(name)) {
     POINT at;
     GetCursorPos(&at);
     TrackPopupMenu(groupMenu_, TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, window_, nullptr);
@@ -873,7 +849,7 @@ LRESULT CALLBACK WizardWindow::ChildProc(HWND child, UINT message, WPARAM wParam
 // Enter that the filter drops moves on to the next control.
 LRESULT WizardWindow::OnChildMessage(HWND child, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   const Item* item = FindByWindow(child);
-  if (!item || !IsFilteredEdit(item->name) || !events_) return 0;
+  if (!item || item->design->keys == KeyFilter::None || !events_) return 0;
   if (message == WM_GETDLGCODE && lParam) {
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
@@ -913,7 +889,7 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
     if (item.design->kind == ControlKind::ListView) {
       ListView_SetImageList(item.window, rowPictures_, LVSIL_SMALL);
       int column = 0;
-      for (const auto& c : ColumnsOf(item.name))
+      for (const auto& c : item.design->columns)
         ListView_SetColumnWidth(item.window, column++, scale_(c.width));
     }
     FitNaturalSize(item);

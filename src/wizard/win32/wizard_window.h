@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "downloader/hand_off_queue.h"
 #include "install/controls.h"
+#include "install/ui_thread_relay.h"
 #include "install/wizard_view.h"
 #include "wizard/win32/backdrop.h"
 #include "wizard/win32/pictures.h"
@@ -57,6 +57,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   HWND Handle() const { return window_; }
   HWND Owner() const { return owner_; }
   HWND Control(std::string_view name) const;
+  // The first control of a kind (the progress bar, the log view).
+  HWND OfKind(ControlKind kind) const;
   // The radio buttons of the region group, in item order.
   const std::vector<HWND>& RegionButtons() const { return regionButtons_; }
   HMENU GroupMenu() const { return groupMenu_; }
@@ -79,6 +81,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void SetTextColour(std::string_view control, Colour colour) override;
   void SetBackground(std::string_view control, Colour colour) override;
   void SetChecked(std::string_view control, bool checked) override;
+  void SelectItem(std::string_view control, int index) override;
   void SelectAllText(std::string_view control) override;
   void SetProgressMax(std::int64_t maximum) override;
   void SetProgress(std::int64_t position) override;
@@ -149,7 +152,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   std::vector<HWND> regionButtons_;
   std::map<unsigned, HFONT> labelFonts_, controlFonts_;
   std::map<std::string, std::vector<int>, std::less<>> rowPictureOf_;
-  Picture banner_, left_, folder_;
+  std::map<std::string, Picture, std::less<>> pictures_;
   Backdrop backdrop_;
   HBRUSH grey_ = nullptr, white_ = nullptr;
   std::map<std::string, UINT_PTR, std::less<>> timers_;
@@ -168,8 +171,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool shutdownBlocked_ = false;
   bool taskbarHidden_ = false;
   int memoLines_ = 0;
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-  std::shared_ptr<HandOffQueue> handOffs_;
+  std::unique_ptr<UiThreadRelay> relay_;
 };
 
 // The message that wakes the window for the downloader's hand-offs.
