@@ -211,6 +211,7 @@ LicenceWindow::LicenceWindow(HWND owner, const Scale& scale) {
   Add("RadioButton2", WC_BUTTONW, "No", BS_AUTORADIOBUTTON, ScaledRect(scale_, 192 + 16, 528 + 32, 100, 14),
       nullptr);
   SendMessageW(Control("RadioButton2"), BM_SETCHECK, BST_CHECKED, 0);
+  FillGroupBox(Control("GroupBox1"));
   Add("Button1", WC_BUTTONW, "Next >>>", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP,
       ScaledRect(scale_, 566, 560, 75, 25), nullptr);
   EnableWindow(Control("Button1"), FALSE);
@@ -255,6 +256,7 @@ PrivacyWindow::PrivacyWindow(HWND owner, const Scale& scale) {
   Add("Button2", WC_BUTTONW, "Anuluj", BS_PUSHBUTTON | WS_TABSTOP, ScaledRect(scale_, 8, 543, 75, 25),
       nullptr);
   ShowWindow(Control("Button2"), SW_HIDE);
+  FillGroupBox(Control("GroupBox1"));
 }
 
 void PrivacyWindow::Command(int id, int code) {

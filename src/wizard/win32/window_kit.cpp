@@ -1,5 +1,7 @@
 #include "wizard/win32/window_kit.h"
 
+#include <commctrl.h>
+
 #include "common/user_interface.h"
 #include "install/controls.h"
 #include "platform/win32/wide.h"
@@ -112,6 +114,26 @@ HWND CreateChild(const wchar_t* windowClass, const std::string& text, DWORD styl
 RECT ScaledRect(const Scale& scale, int left, int top, int width, int height) {
   const int l = scale(left), t = scale(top);
   return RECT{l, t, l + scale(width), t + scale(height)};
+}
+
+namespace {
+LRESULT CALLBACK GroupProc(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_ERASEBKGND || message == WM_PAINT) {
+    RECT inside;
+    GetClientRect(group, &inside);
+    HDC dc = message == WM_ERASEBKGND ? reinterpret_cast<HDC>(wParam) : GetDC(group);
+    FillRect(dc, &inside, GetSysColorBrush(COLOR_BTNFACE));
+    if (message == WM_ERASEBKGND) return 1;
+    ReleaseDC(group, dc);
+  }
+  return DefSubclassProc(group, message, wParam, lParam);
+}
+}  // namespace
+
+void FillGroupBox(HWND group) {
+  SetWindowLongPtrW(group, GWL_STYLE, GetWindowLongPtrW(group, GWL_STYLE) | WS_CLIPSIBLINGS);
+  SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowSubclass(group, GroupProc, 2, 0);
 }
 
 void RunModalLoop(HWND window, HWND owner, const std::function<bool()>& done) {

@@ -45,6 +45,10 @@ HWND CreateChild(const wchar_t* windowClass, const std::string& text, DWORD styl
                  int id, const RECT& place, HFONT font);
 RECT ScaledRect(const Scale& scale, int left, int top, int width, int height);
 
+// A group box whose items are its siblings: it lies beneath them and fills
+// its inside with the dialog colour (a group box paints only its frame).
+void FillGroupBox(HWND group);
+
 // Called with a modal window once it is shown and painted: "licence",
 // "privacy", "update", "message <id>", "question <id>". Tests and the
 // screenshot tool answer or photograph the window from here.

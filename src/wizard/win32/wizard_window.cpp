@@ -221,6 +221,7 @@ HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const REC
     regionButtons_.push_back(radio);
     ++item;
   }
+  FillGroupBox(group);
   return group;
 }
 
