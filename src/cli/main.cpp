@@ -144,11 +144,11 @@ int Run(const std::vector<std::string>& args) {
   }
   Machine& machine = *chosen.machine;
 
-  TerminalAnswers answers;
-  answers.acceptLicence = o.acceptLicence;
-  if (o.yes) answers.uninstallYes = true;
-  answers.verbose = o.verbose;
-  TerminalView view(answers);
+  DialogAnswers answers;
+  if (o.acceptLicence) answers.Always(dialog::kLicence, DialogAnswer::Yes());
+  if (o.yes) answers.Always("uninstall", DialogAnswer::Yes());
+  TerminalView view(o.verbose);
+  view.SetDialogAnswers(&answers);
   std::vector<std::string> wizardArgs;
   if (!o.mode.empty()) wizardArgs.push_back(o.mode);
   Wizard wizard(machine, settings, view, wizardArgs);

@@ -11,8 +11,7 @@
 
 namespace vq {
 
-TerminalView::TerminalView(TerminalAnswers answers)
-    : answers_(std::move(answers)), tty_(StandardErrorIsTerminal()) {}
+TerminalView::TerminalView(bool verbose) : verbose_(verbose), tty_(StandardErrorIsTerminal()) {}
 
 void TerminalView::EndProgressLine() {
   if (progressShown_) {
@@ -69,28 +68,38 @@ void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row
 }
 
 void TerminalView::LogLineAdded(std::string_view line) {
-  if (answers_.verbose) {
+  if (verbose_) {
     EndProgressLine();
     std::cerr << "log: " << line << "\n";
   }
 }
 
-bool TerminalView::ShowLicence() { return answers_.acceptLicence; }
+// Without an answer the licence counts as refused: a terminal shows no agreement.
+bool TerminalView::ShowLicence() {
+  const auto answer = Consult(dialog::kLicence);
+  return answer && answer->yes;
+}
 
 void TerminalView::ShowUpdateNotice() {
+  Consult(dialog::kUpdateNotice);
   EndProgressLine();
   std::cerr << "Aktualizacja programu zakończona pomyślnie.\n";
 }
 
-std::optional<std::string> TerminalView::PickFolder(std::string_view) { return answers_.folder; }
+std::optional<std::string> TerminalView::PickFolder(std::string_view) {
+  const auto answer = Consult(dialog::kFolderPicker);
+  return answer ? answer->path : std::nullopt;
+}
 
-void TerminalView::ShowMessage(std::string_view, std::string_view text, MessageKind kind) {
+// A message on the terminal waits for nobody; the board still learns of it.
+void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
+  Consult(id);
   EndProgressLine();
   std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
 }
 
-bool TerminalView::AskYesNo(std::string_view, std::string_view, std::string_view text) {
-  if (answers_.uninstallYes) return *answers_.uninstallYes;
+bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {
+  if (const auto answer = Consult(id)) return answer->yes;
   if (!StandardInputIsTerminal()) return false;
   std::cerr << text << " [y/N] " << std::flush;
   std::string answer;

@@ -1,7 +1,8 @@
 #pragma once
 // The wizard drawn on a terminal: messages on standard error, a progress bar
 // and per-row status lines when standard error is a terminal, plain lines
-// otherwise; dialogs answered by the command line's options.
+// otherwise; dialogs answered from the dialog-answer board the command line's
+// options fill, a question without an answer on the terminal.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -14,16 +15,10 @@
 
 namespace vq {
 
-struct TerminalAnswers {
-  bool acceptLicence = false;
-  std::optional<bool> uninstallYes;   // nothing: ask on the terminal ("No" without one)
-  std::optional<std::string> folder;  // folder picker answer
-  bool verbose = false;
-};
-
 class TerminalView : public WizardView {
  public:
-  explicit TerminalView(TerminalAnswers answers);
+  // `verbose`: the on-screen log's lines too.
+  explicit TerminalView(bool verbose);
 
   void SetVisible(std::string_view control, bool visible) override;
   void SetEnabled(std::string_view, bool) override {}
@@ -64,7 +59,7 @@ class TerminalView : public WizardView {
  private:
   void EndProgressLine();
 
-  TerminalAnswers answers_;
+  bool verbose_;
   bool tty_;
   UiThreadRelay relay_;  // polled: the terminal has no loop to wake
   std::int64_t progressMax_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/user_interface.h"
+#include "install/dialog_answers.h"
 
 namespace vq {
 
@@ -25,6 +26,11 @@ struct ListRow {
 class WizardView {
  public:
   virtual ~WizardView() = default;
+
+  // The answers a view consults before it shows any modal window (null:
+  // the user answers); see DialogAnswers. Not owned.
+  void SetDialogAnswers(DialogAnswers* answers) { answers_ = answers; }
+  DialogAnswers* Answers() const { return answers_; }
 
   // ---- controls, addressed by name (edtMail, Dalej1, lbl1, ...) ----
   virtual void SetVisible(std::string_view control, bool visible) = 0;
@@ -75,6 +81,15 @@ class WizardView {
   virtual void RunInUiThread(const std::function<void()>& work) = 0;
   // Closes the window, which ends the program.
   virtual void Close() = 0;
+
+ protected:
+  // The board's answer for this showing of `id`, nothing without one.
+  std::optional<DialogAnswer> Consult(std::string_view id) const {
+    return answers_ ? answers_->Consult(id) : std::nullopt;
+  }
+
+ private:
+  DialogAnswers* answers_ = nullptr;
 };
 
 }  // namespace vq

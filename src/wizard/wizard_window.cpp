@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -115,9 +117,8 @@ class ScrollingComboStyle : public QProxyStyle {
 };
 
 constexpr int kFrameBorder = 3;
+constexpr int kShownLimitMs = 5000;  // the longest a window may take to show before it is answered
 constexpr int kCaptionHeight = 22;
-constexpr int kPictureRole = Qt::UserRole;
-constexpr int kCaptionRole = Qt::UserRole + 1;
 
 }  // namespace
 
@@ -547,13 +548,52 @@ void WizardWindow::LogLineAdded(std::string_view line) {
 
 // ---- WizardView: dialogs ----------------------------------------------------------
 
-bool WizardWindow::ShowLicence() { return licence_->Run(); }
+// An answer given once the window stands open and painted: the board's hook
+// sees it first, and the answer is given unless the hook closed it already.
+void WizardWindow::AnswerWhenShown(QDialog* dialog, std::string_view id, std::function<void()> answer) {
+  QTimer::singleShot(0, dialog, [this, dialog, id = std::string(id), answer = std::move(answer)] {
+    QDeadlineTimer limit(kShownLimitMs);
+    while (!(dialog->windowHandle() && dialog->windowHandle()->isExposed()) && !limit.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    dialog->repaint();
+    if (Answers()) Answers()->Shown(id);
+    if (dialog->isVisible()) answer();
+  });
+}
 
-void WizardWindow::ShowPrivacyPolicy() { privacy_->Run(); }
+bool WizardWindow::ShowLicence() {
+  const auto answer = Consult(dialog::kLicence);
+  if (answer && !answer->afterShown) return answer->yes;
+  if (answer) {
+    AnswerWhenShown(licence_, dialog::kLicence, [this, yes = answer->yes] {
+      if (yes) {
+        licence_->Accept()->click();
+        licence_->NextButton()->click();
+      } else {
+        licence_->CancelButton()->click();
+      }
+    });
+  }
+  return licence_->Run();
+}
 
-void WizardWindow::ShowUpdateNotice() { update_->Run(); }
+void WizardWindow::ShowPrivacyPolicy() {
+  const auto answer = Consult(dialog::kPrivacyPolicy);
+  if (answer && !answer->afterShown) return;
+  if (answer) AnswerWhenShown(privacy_, dialog::kPrivacyPolicy, [this] { privacy_->CloseButton()->click(); });
+  privacy_->Run();
+}
 
+void WizardWindow::ShowUpdateNotice() {
+  const auto answer = Consult(dialog::kUpdateNotice);
+  if (answer && !answer->afterShown) return;
+  if (answer) AnswerWhenShown(update_, dialog::kUpdateNotice, [this] { update_->CloseButton()->click(); });
+  update_->Run();
+}
+
+// The pickers are the platform's: an answer always stands in for them.
 std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
+  if (const auto answer = Consult(dialog::kFolderPicker)) return answer->path;
   std::optional<std::filesystem::path> host;
   if (folderDialog_) {
     host = folderDialog_(title);
@@ -569,6 +609,7 @@ std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
 
 std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName,
                                                      std::string_view extension, std::string_view filter) {
+  if (const auto answer = Consult(dialog::kSaveFile)) return answer->path;
   if (saveDialog_) return saveDialog_(proposedName, extension, filter);
   QFileDialog dialog(this);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -581,6 +622,8 @@ std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedNa
 
 void WizardWindow::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
   messages_.emplace_back(id);
+  const auto answer = Consult(id);
+  if (answer && !answer->afterShown) return;
   QMessageBox::Icon icon = QMessageBox::Information;
   QString caption = QStringLiteral("Information");
   if (kind == MessageKind::Error) {
@@ -592,17 +635,21 @@ void WizardWindow::ShowMessage(std::string_view id, std::string_view text, Messa
   }
   QMessageBox box(icon, caption, Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
   box.setObjectName(Q(id));
+  if (answer) AnswerWhenShown(&box, id, [&box] { box.buttons().value(0)->click(); });
   box.exec();
 }
 
 bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::string_view text) {
   messages_.emplace_back(id);
+  const auto answer = Consult(id);
+  if (answer && !answer->afterShown) return answer->yes;
   // The one confirmation of the installer (the uninstall question) carries the error icon.
   QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::NoButton,
                   isVisible() ? this : nullptr);
   box.setObjectName(Q(id));
   QPushButton* yes = box.addButton(QStringLiteral("Yes"), QMessageBox::YesRole);
-  box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
+  if (answer) AnswerWhenShown(&box, id, [yes, no, choice = answer->yes] { (choice ? yes : no)->click(); });
   box.exec();
   return box.clickedButton() == yes;
 }

@@ -19,6 +19,7 @@
 #include "install/wizard_view.h"
 #include "wizard/window_events.h"
 
+class QDialog;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -33,6 +34,11 @@ class UpdateDialog;
 class WizardWindow : public QWidget, public WizardView {
   Q_OBJECT
  public:
+  // Where a list row keeps its picture (column 0) and its hidden texts: the
+  // caption in column 0, a text past the shown columns in column 1.
+  static constexpr int kPictureRole = Qt::UserRole;
+  static constexpr int kCaptionRole = Qt::UserRole + 1;
+
   explicit WizardWindow(QWidget* parent = nullptr);
   ~WizardWindow() override;
 
@@ -131,6 +137,7 @@ class WizardWindow : public QWidget, public WizardView {
   QTreeWidget* List(std::string_view name) const;
   void HandleKeyDown(QKeyEvent* event);
   void BeginClosing();
+  void AnswerWhenShown(QDialog* dialog, std::string_view id, std::function<void()> answer);
 
   std::map<std::string, QWidget*, std::less<>> controls_;
   std::map<std::string, QTimer*, std::less<>> timers_;

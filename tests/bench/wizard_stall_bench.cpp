@@ -53,38 +53,19 @@ using Clock = std::chrono::steady_clock;
 constexpr int kLookMs = 500;
 constexpr int kDownloadLimitMs = 30 * 60 * 1000;
 
-// Answers modal windows as a user would: the licence with "Yes" and
-// "Next >>>", any message with its first button.
-class ModalAnswers : public QObject {
+// Answers modal windows as a user would, once they stand open and painted:
+// the licence with "Yes" and "Next >>>", any message with its first button.
+class ModalAnswers {
  public:
   std::vector<std::string> seen;
-  ModalAnswers() {
-    timer_.setInterval(20);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });
-    timer_.start();
+  void Attach(vq::WizardView& window) {
+    board_.Otherwise(vq::DialogAnswer::WhenShown());
+    board_.onShown = [this](std::string_view id) { seen.emplace_back(id); };
+    window.SetDialogAnswers(&board_);
   }
 
  private:
-  void Answer() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == answered_) return;
-    answered_ = modal;
-    if (auto* licence = qobject_cast<vq::gui::LicenceDialog*>(modal)) {
-      seen.emplace_back("licence");
-      licence->Accept()->click();
-      licence->NextButton()->click();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      seen.push_back(box->objectName().toStdString());
-      box->buttons().value(0)->click();
-    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      seen.push_back(dialog->objectName().toStdString());
-      dialog->accept();
-    }
-    QTimer::singleShot(0, this, [this] { answered_ = nullptr; });
-  }
-
-  QTimer timer_;
-  QWidget* answered_ = nullptr;
+  vq::DialogAnswers board_;
 };
 
 // Runs the event loop until `done` or `limitMs` passed. QTest's waits sleep
@@ -113,6 +94,7 @@ class WizardRun {
         machine_(machineRoot),
         probed_(window_, probe_.get()),
         wizard_(machine_, vq::Settings::FromEnvironment(), probed_, {}) {
+    modals_.Attach(window_);
     if (!vq::ClaimInstallerInstance(machine_, wizard_)) throw std::runtime_error("machine busy");
     window_.SetHostPathMapper([this](const fs::path& host) { return machine_.WindowsPathOf(host); },
                               machine_.HostPath("C:\\"));

@@ -32,28 +32,27 @@ using vq::gui::WizardWindow;
 
 namespace {
 
-// Answers every modal window as the test says: the licence agreement with
+// Answers every modal window as the test says, through the window's
+// dialog-answer board once the window is open: the licence agreement with
 // "Yes" + "Next >>>" or "Cancel", messages with OK, questions with `yes`.
-class ModalScript : public QObject {
+class ModalScript {
  public:
   bool acceptLicence = true;
   bool yes = false;
   std::vector<std::string> seen;  // licence showings and message ids, in order
   bool licenceShowedYes = false;  // "Yes" was chosen when the agreement came up
 
-  ModalScript() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });
-    timer_.start();
+  void Attach(WizardWindow& window) {
+    answers_.Otherwise(vq::DialogAnswer::WhenShown());
+    answers_.onShown = [this, &window](std::string_view id) { Answer(window, id); };
+    window.SetDialogAnswers(&answers_);
   }
 
  private:
-  void Answer() {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal == answered_) return;
-    answered_ = modal;
-    if (auto* licence = qobject_cast<vq::gui::LicenceDialog*>(modal)) {
-      seen.emplace_back("licence");
+  void Answer(WizardWindow& window, std::string_view id) {
+    seen.emplace_back(id);
+    if (id == vq::dialog::kLicence) {
+      vq::gui::LicenceDialog* licence = window.Licence();
       licenceShowedYes = licence->Accept()->isChecked();
       if (acceptLicence) {
         licence->Accept()->click();
@@ -61,21 +60,15 @@ class ModalScript : public QObject {
       } else {
         licence->CancelButton()->click();
       }
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      seen.push_back(box->objectName().toStdString());
+    } else if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       QAbstractButton* pick = box->buttons().value(0);
       for (QAbstractButton* b : box->buttons())
         if (b->text() == (yes ? QLatin1String("Yes") : QLatin1String("No"))) pick = b;
       pick->click();
-    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-      seen.push_back(dialog->objectName().toStdString());
-      dialog->accept();
     }
-    QTimer::singleShot(0, this, [this] { answered_ = nullptr; });
   }
 
-  QTimer timer_;
-  QWidget* answered_ = nullptr;
+  vq::DialogAnswers answers_;
 };
 
 }  // namespace
@@ -102,6 +95,7 @@ class FlowTests : public QObject {
     auto settings = vq::Settings::FromEnvironment();
     settings.serviceHost = service_->ServiceHost();
     window_ = std::make_unique<WizardWindow>();
+    modals_->Attach(*window_);
     wizard_ = std::make_unique<vq::Wizard>(*machine_, settings, *window_, std::vector<std::string>{});
     events_ = std::make_unique<vq::gui::ControllerEvents>(*wizard_);
     window_->SetEvents(events_.get());

@@ -1,30 +1,44 @@
 #pragma once
 // Helpers of the GUI tests: answering modal windows, recording window events.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "install/dialog_answers.h"
+#include "install/wizard_view.h"
 #include "wizard/window_events.h"
 
 namespace vq::gui::test {
 
-// Runs `answer` on the next modal window that comes up (the one that is not
-// `except`), from the event loop the modal window runs.
-inline void AnswerNextModal(std::function<void(QWidget*)> answer, QWidget* except = nullptr) {
-  auto* timer = new QTimer;
-  timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer), except] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal == except || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    answer(modal);
-  });
-  timer->start();
-}
+// A window's dialog-answer board for a test: the next showing of an id is
+// handed to the test's answer once it stands open and painted.
+class ModalAnswers {
+ public:
+  explicit ModalAnswers(WizardView& window) {
+    window.SetDialogAnswers(&board_);
+    board_.onShown = [this](std::string_view id) {
+      const auto it = answers_.find(id);
+      if (it == answers_.end() || it->second.empty()) return;
+      const auto answer = std::move(it->second.front());
+      it->second.pop_front();
+      answer(QApplication::activeModalWidget());
+    };
+  }
+  // `answer` gets the open window; should it leave it open, the board closes it.
+  void Next(std::string_view id, std::function<void(QWidget*)> answer) {
+    board_.Once(id, DialogAnswer::WhenShown());
+    answers_[std::string(id)].push_back(std::move(answer));
+  }
+  DialogAnswers& Board() { return board_; }
+
+ private:
+  DialogAnswers board_;
+  std::map<std::string, std::deque<std::function<void(QWidget*)>>, std::less<>> answers_;
+};
 
 // Records what the window reports, and answers the key filters from a rule.
 class RecordingEvents final : public WindowEvents {

@@ -47,7 +47,7 @@ struct Run {
   std::unique_ptr<vq::gui::WizardWindow> window;
   std::unique_ptr<vq::Wizard> wizard;
   std::unique_ptr<vq::gui::ControllerEvents> events;
-  QTimer modals;
+  vq::DialogAnswers answers;
 
   explicit Run(const char* faults) {
     vq::SetProgramClosing(false);
@@ -60,28 +60,20 @@ struct Run {
     wizard = std::make_unique<vq::Wizard>(*machine, settings, *window, std::vector<std::string>{});
     events = std::make_unique<vq::gui::ControllerEvents>(*wizard);
     window->SetEvents(events.get());
-    // Modal windows: the licence and privacy texts are photographed, then answered.
-    modals.setInterval(10);
-    QObject::connect(&modals, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || !modal->isVisible() || modal->property("answered").toBool()) return;
-      modal->setProperty("answered", true);
-      if (auto* licence = qobject_cast<vq::gui::LicenceDialog*>(modal)) {
-        licence->Accept()->click();
-        Save(licence, "licence");
-        licence->NextButton()->click();
-      } else if (auto* privacy = qobject_cast<vq::gui::PrivacyDialog*>(modal)) {
-        Save(privacy, "privacy");
-        privacy->CloseButton()->click();
-      } else if (auto* update = qobject_cast<vq::gui::UpdateDialog*>(modal)) {
-        Save(update, "update_notice");
-        update->CloseButton()->click();
-      } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        box->buttons().value(0)->click();
+    // Modal windows: the licence, privacy and update windows are photographed
+    // while open, then answered; every message gets its first button.
+    answers.Otherwise(vq::DialogAnswer::WhenShown());
+    answers.onShown = [this](std::string_view id) {
+      if (id == vq::dialog::kLicence) {
+        window->Licence()->Accept()->click();
+        Save(window->Licence(), "licence");
+      } else if (id == vq::dialog::kPrivacyPolicy) {
+        Save(window->Privacy(), "privacy");
+      } else if (id == vq::dialog::kUpdateNotice) {
+        Save(window->UpdateNotice(), "update_notice");
       }
-      QTimer::singleShot(50, modal, [modal] { modal->setProperty("answered", false); });
-    });
-    modals.start();
+    };
+    window->SetDialogAnswers(&answers);
     machine->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency",
                          "\xE2\x82\xAC");
     vq::gui::RunFormCreate(*wizard, *window);

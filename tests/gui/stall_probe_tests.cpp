@@ -340,7 +340,8 @@ class StallProbeTests : public QObject {
     QCOMPARE(probe.CurrentPhase(), std::string("second half"));
     window.LogLineAdded("Thread Start");
     QCOMPARE(probe.CurrentPhase(), std::string("downloading"));
-    vq::gui::test::AnswerNextModal([&](QWidget* modal) {
+    vq::gui::test::ModalAnswers modals(plain);
+    modals.Next("catalogue-failed", [&](QWidget* modal) {
       during = probe.CurrentPhase();
       static_cast<QMessageBox*>(modal)->buttons().value(0)->click();
     });

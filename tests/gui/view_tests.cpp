@@ -29,13 +29,14 @@
 #include "wizard/wizard_window.h"
 
 using vq::gui::WizardWindow;
-using vq::gui::test::AnswerNextModal;
+using vq::gui::test::ModalAnswers;
 using vq::gui::test::RecordingEvents;
 
 class ViewTests : public QObject {
   Q_OBJECT
 
   std::unique_ptr<WizardWindow> window_;
+  std::unique_ptr<ModalAnswers> modals_;
   RecordingEvents events_;
 
  private slots:
@@ -43,10 +44,12 @@ class ViewTests : public QObject {
     vq::SetProgramClosing(false);
     events_ = RecordingEvents();
     window_ = std::make_unique<WizardWindow>();
+    modals_ = std::make_unique<ModalAnswers>(*window_);
     window_->SetEvents(&events_);
   }
   void cleanup() {
     window_.reset();
+    modals_.reset();
     vq::SetProgramClosing(false);
   }
 
@@ -287,14 +290,14 @@ class ViewTests : public QObject {
         QStringLiteral("Past performance does not guarantee future results")));
 
     // Refused: "Cancel".
-    AnswerNextModal([licence](QWidget* modal) {
+    modals_->Next(vq::dialog::kLicence, [licence](QWidget* modal) {
       QCOMPARE(modal, static_cast<QWidget*>(licence));
       licence->CancelButton()->click();
     });
     QVERIFY(!window_->ShowLicence());
 
     // "Yes", then "No": "Next >>>" is disabled, so only the close box ends it.
-    AnswerNextModal([licence](QWidget*) {
+    modals_->Next(vq::dialog::kLicence, [licence](QWidget*) {
       licence->Accept()->click();
       QVERIFY(licence->NextButton()->isEnabled());
       licence->Refuse()->click();
@@ -305,7 +308,7 @@ class ViewTests : public QObject {
     });
     QVERIFY(!window_->ShowLicence());
 
-    AnswerNextModal([licence](QWidget*) {
+    modals_->Next(vq::dialog::kLicence, [licence](QWidget*) {
       licence->Accept()->click();
       licence->NextButton()->click();
     });
@@ -313,7 +316,7 @@ class ViewTests : public QObject {
 
     // Shown again: "Yes" still chosen, "Next >>>" enabled.
     bool yesStillChosen = false;
-    AnswerNextModal([licence, &yesStillChosen](QWidget*) {
+    modals_->Next(vq::dialog::kLicence, [licence, &yesStillChosen](QWidget*) {
       yesStillChosen = licence->Accept()->isChecked() && licence->NextButton()->isEnabled();
       licence->NextButton()->click();
     });
@@ -330,7 +333,7 @@ class ViewTests : public QObject {
     QVERIFY(privacy->Text()->toPlainText().contains(
         QStringLiteral("We do not sell, trade or otherwise transfer")));
     QRect group, text;
-    AnswerNextModal([privacy, &group, &text](QWidget*) {
+    modals_->Next(vq::dialog::kPrivacyPolicy, [privacy, &group, &text](QWidget*) {
       privacy->resize(700, 650);
       group = privacy->Group()->geometry();
       text = privacy->Text()->geometry();
@@ -358,7 +361,7 @@ class ViewTests : public QObject {
     const QImage image = notice->grab().toImage();
     QCOMPARE(QColor(image.pixel(670, 0)), QColor(0, 0, 50));
     QCOMPARE(QColor(image.pixel(670, 350)), QColor(0, 0, 254));
-    AnswerNextModal([notice](QWidget*) { notice->CloseButton()->click(); });
+    modals_->Next(vq::dialog::kUpdateNotice, [notice](QWidget*) { notice->CloseButton()->click(); });
     window_->ShowUpdateNotice();
   }
 
@@ -518,7 +521,7 @@ class ViewTests : public QObject {
   }
 
   void messagesAndQuestionsAreModal() {
-    AnswerNextModal([](QWidget* modal) {
+    modals_->Next("eula-refused", [](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       QVERIFY(box);
       QCOMPARE(box->objectName(), QStringLiteral("eula-refused"));
@@ -530,7 +533,7 @@ class ViewTests : public QObject {
     QCOMPARE(window_->MessagesShown(), (std::vector<std::string>{"eula-refused"}));
 
     for (const char* answer : {"Yes", "No"}) {
-      AnswerNextModal([answer](QWidget* modal) {
+      modals_->Next("uninstall", [answer](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         QCOMPARE(box->windowTitle(), QStringLiteral("Vantiqo"));
         QCOMPARE(box->buttons().size(), 2);

@@ -243,13 +243,14 @@ class X11WindowTests : public QObject {
 
     // Messages and the yes/no question carry the captions they are given.
     QString messageTitle, questionTitle;
-    vq::gui::test::AnswerNextModal([&messageTitle](QWidget* box) {
+    vq::gui::test::ModalAnswers modals(window);
+    modals.Next("eula-refused", [&messageTitle](QWidget* box) {
       messageTitle = NetWmName(box->winId());
       static_cast<QMessageBox*>(box)->accept();
     });
     window.ShowMessage("eula-refused", "You must accept Licence Agreement", vq::MessageKind::Error);
     QCOMPARE(messageTitle, QStringLiteral("Error"));
-    vq::gui::test::AnswerNextModal([&questionTitle](QWidget* box) {
+    modals.Next("uninstall", [&questionTitle](QWidget* box) {
       questionTitle = NetWmName(box->winId());
       static_cast<QMessageBox*>(box)->buttons().value(0)->click();
     });

@@ -1,6 +1,7 @@
 #pragma once
-// A WizardView that keeps each control's state and answers dialogs from a
-// script, for controller tests without a window.
+// A WizardView that keeps each control's state and answers dialogs from its
+// dialog-answer board, for controller tests without a window. Without an
+// answer the licence is accepted, questions get "No" and pickers are cancelled.
 #include <deque>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@ namespace vq::test {
 
 struct ViewControl {
   int left = 0, top = 0;
+  int width = -1, height = -1;  // as last placed; -1: never given
   bool visible = true, enabled = true, checked = false;
   std::string text;
   Colour colour = Colour::Default, background = Colour::Default;
@@ -22,16 +24,22 @@ struct ViewControl {
 
 class RecordingView : public WizardView {
  public:
+  RecordingView() { SetDialogAnswers(&board); }
+  RecordingView(const RecordingView&) = delete;
+  RecordingView& operator=(const RecordingView&) = delete;
+
   void SetVisible(std::string_view control, bool visible) override {
     controls_[std::string(control)].visible = visible;
   }
   void SetEnabled(std::string_view control, bool enabled) override {
     controls_[std::string(control)].enabled = enabled;
   }
-  void PlaceAt(std::string_view control, int left, int top, int, int) override {
+  void PlaceAt(std::string_view control, int left, int top, int width, int height) override {
     auto& c = controls_[std::string(control)];
     c.left = left;
     c.top = top;
+    if (width >= 0) c.width = width;
+    if (height >= 0) c.height = height;
     c.placed = true;
   }
   void SetText(std::string_view control, std::string_view text) override {
@@ -57,30 +65,44 @@ class RecordingView : public WizardView {
     lists[std::string(list)] = rows;
   }
   void ListRowChanged(std::string_view list, int index, const ListRow& row) override {
+    // A row past the end grows the list, as a window's list does.
     auto& rows = lists[std::string(list)];
-    if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
-      rows[static_cast<std::size_t>(index)] = row;
+    if (index < 0) return;
+    if (rows.size() <= static_cast<std::size_t>(index)) rows.resize(static_cast<std::size_t>(index) + 1);
+    rows[static_cast<std::size_t>(index)] = row;
   }
   void ListScrollTo(std::string_view, int index) override { scrolledTo = index; }
   void LogLineAdded(std::string_view line) override { log.emplace_back(line); }
   bool ShowLicence() override {
     ++licenceShown;
-    return licenceAnswer;
+    const auto answer = Ask(dialog::kLicence);
+    return !answer || answer->yes;
   }
-  void ShowPrivacyPolicy() override { ++privacyShown; }
-  void ShowUpdateNotice() override { ++updateNoticeShown; }
-  std::optional<std::string> PickFolder(std::string_view) override { return folderAnswer; }
+  void ShowPrivacyPolicy() override {
+    Ask(dialog::kPrivacyPolicy);
+    ++privacyShown;
+  }
+  void ShowUpdateNotice() override {
+    Ask(dialog::kUpdateNotice);
+    ++updateNoticeShown;
+  }
+  std::optional<std::string> PickFolder(std::string_view) override {
+    const auto answer = Consult(dialog::kFolderPicker);
+    return answer ? answer->path : std::nullopt;
+  }
   std::optional<std::string> AskSaveFile(std::string_view, std::string_view, std::string_view) override {
-    return saveAnswer;
+    const auto answer = Consult(dialog::kSaveFile);
+    return answer ? answer->path : std::nullopt;
   }
   void ShowMessage(std::string_view id, std::string_view text, MessageKind) override {
+    Ask(id);
     messages.emplace_back(std::string(id) + ":" + std::string(text));
     messageIds.emplace_back(id);
   }
   bool AskYesNo(std::string_view id, std::string_view, std::string_view) override {
     messageIds.emplace_back(id);
-    const auto it = answers.find(std::string(id));
-    return it != answers.end() && it->second;
+    const auto answer = Ask(id);
+    return answer && answer->yes;
   }
   void StartTimer(std::string_view timer, int) override { timers[std::string(timer)] = true; }
   void StopTimer(std::string_view timer) override { timers[std::string(timer)] = false; }
@@ -94,10 +116,15 @@ class RecordingView : public WizardView {
 
   const ViewControl& Control(const std::string& name) { return controls_[name]; }
 
+  // A recorded window "stands open" at once: a late answer's hook runs first.
+  std::optional<DialogAnswer> Ask(std::string_view id) {
+    auto answer = Consult(id);
+    if (answer && answer->afterShown) Answers()->Shown(id);
+    return answer;
+  }
+
   // Script and record.
-  bool licenceAnswer = true;
-  std::optional<std::string> folderAnswer, saveAnswer;
-  std::map<std::string, bool> answers;
+  DialogAnswers board;
   std::vector<std::string> messages, messageIds, selected, log;
   std::map<std::string, std::vector<ListRow>> lists;
   std::map<std::string, bool> timers;

@@ -34,7 +34,7 @@ TEST_F(WizardOutcome, StartUpEndsWithTheOutcomeOfItsModeOrCheck) {
   for (const auto& c : cases) {
     machine_->WriteString(RegRoot::LocalMachine, kApp, "Wersja", c.wersja);
     machine_->WriteString(RegRoot::LocalMachine, kApp, "Katalog", "C:\\Program Files\\Ostrel\\vantiqo\\");
-    view_.answers["uninstall"] = c.uninstallYes;
+    view_.board.Always("uninstall", c.uninstallYes ? DialogAnswer::Yes() : DialogAnswer::No());
     Wizard& w = Make(c.args);
     const StartOutcome start = w.FormCreate();
     const std::string label = (c.args.empty() ? "-" : c.args[0]) + " " + c.wersja;
@@ -60,7 +60,7 @@ TEST_F(WizardOutcome, TheAccountPageRefusesWithItsOwnOutcomeAndATryAgainClearsIt
   };
   for (const auto& s : steps) {
     TypeEmail(s.mail, s.retype);
-    view_.licenceAnswer = s.licence;
+    view_.board.Always(dialog::kLicence, s.licence ? DialogAnswer::Yes() : DialogAnswer::No());
     w.InstallButonClick();
     EXPECT_EQ(w.Outcome(), s.outcome) << s.mail << " " << s.retype << " " << s.licence;
   }

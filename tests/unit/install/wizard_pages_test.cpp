@@ -69,7 +69,7 @@ TEST_F(WizardPages, RefusedLicenceStaysOnTheAccountPage) {
   Wizard& w = Make();
   w.FormCreate();
   TypeEmail("jan@example.com", "jan@example.com");
-  view_.licenceAnswer = false;
+  view_.board.Always(dialog::kLicence, DialogAnswer::No());
   w.InstallButonClick();
   EXPECT_EQ(view_.messages.back(), "licence-required:You must accept Licence Agreement");
   EXPECT_FALSE(w.Form().EulaAccepted);
@@ -211,7 +211,7 @@ TEST_F(WizardPages, DiagnosticKeyAndLogButtons) {
   EXPECT_EQ(w.Control("Memo4").height, kWindowHeight - 65);
   w.Button3Click();  // cancelled: nothing saved
   const auto file = root_ / "saved.log";
-  view_.saveAnswer = file.string();
+  view_.board.Always(dialog::kSaveFile, DialogAnswer::Path(file.string()));
   w.AddLogLine("Zakładam");
   w.Button3Click();
   EXPECT_TRUE(std::filesystem::exists(file));
@@ -222,13 +222,13 @@ TEST_F(WizardPages, DiagnosticKeyAndLogButtons) {
 
 TEST_F(WizardPages, FolderPickerAppendsTheProductFolder) {
   Wizard& w = Make();
-  view_.folderAnswer = "D:\\Apps\\";
+  view_.board.Always(dialog::kFolderPicker, DialogAnswer::Path("D:\\Apps\\"));
   w.Image3Click();
   EXPECT_EQ(w.Form().folders.installFolder, "D:\\Apps\\vantiqo\\");
-  view_.folderAnswer = "D:\\Apps";
+  view_.board.Always(dialog::kFolderPicker, DialogAnswer::Path("D:\\Apps"));
   w.Image3Click();
   EXPECT_EQ(w.Form().folders.installFolder, "D:\\Apps\\vantiqo\\");
-  view_.folderAnswer.reset();
+  view_.board.Always(dialog::kFolderPicker, DialogAnswer::Path(std::nullopt));
   w.TextEdited("KatalogEXE", "E:\\x\\");
   w.Image3Click();
   EXPECT_EQ(w.Form().folders.installFolder, "E:\\x\\");
