@@ -81,17 +81,20 @@ void Photograph(HWND window, const char* name) {
   gFailures += saved ? 0 : 1;
 }
 
-// What to do once a modal window has painted: a timer comes after painting.
-std::function<void()> gPending;
-void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto pending = std::move(gPending);
-  gPending = nullptr;
-  if (pending) pending();
-}
-void Later(std::function<void()> action) {
-  gPending = std::move(action);
-  SetTimer(nullptr, 0, 1, RunPending);
+// The task dialog this thread shows now.
+HWND OpenTaskDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM out) -> BOOL {
+        wchar_t cls[32] = {};
+        GetClassNameW(window, cls, 32);
+        if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 class Tour {
@@ -99,9 +102,18 @@ class Tour {
   Tour(Machine& machine, Settings settings, std::vector<std::string> args = {})
       : wizard_(machine, std::move(settings), window_, std::move(args)), link_(wizard_) {
     window_.SetEvents(&link_);
-    window_.SetModalHook([this](std::string_view what, HWND modal) { Answer(std::string(what), modal); });
+    // Every modal window is photographed open, then answered: the licence
+    // accepted, questions answered "No".
+    window_.SetDialogAnswers(&answers_);
+    answers_.Always(dialog::kLicence, DialogAnswer::WhenShown(true));
+    answers_.Otherwise(DialogAnswer::WhenShown(false));
+    answers_.onShown = [this](std::string_view id) { Photographed(id); };
   }
   ~Tour() { window_.SetEvents(nullptr); }
+
+  // The file name of the next message or question.
+  std::string messageName = "message";
+  DialogAnswers answers_;
 
   bool Start() {
     if (wizard_.FormCreate() != StartOutcome::Wizard) return false;
@@ -123,34 +135,16 @@ class Tour {
   }
   void Shoot(const char* name) { Photograph(window_.Handle(), name); }
 
-  bool acceptLicence = true;
-
  private:
-  void Answer(const std::string& what, HWND modal) {
-    if (what == "licence") {
-      Later([this, modal] {
-        if (acceptLicence) {
-          Photograph(modal, "licence");
-          PostMessageW(window_.Licence().Control("Accept"), BM_CLICK, 0, 0);
-          PostMessageW(window_.Licence().Control("Button1"), BM_CLICK, 0, 0);
-        } else {
-          PostMessageW(window_.Licence().Control("Button2"), BM_CLICK, 0, 0);
-        }
-      });
-    } else if (what == "privacy" || what == "update") {
-      Later([this, what, modal] {
-        Photograph(modal, what == "privacy" ? "privacy" : "update_notice");
-        HWND close = what == "privacy" ? window_.Privacy().Control("Button1")
-                                       : window_.UpdateNotice().Control("Button1");
-        PostMessageW(close, BM_CLICK, 0, 0);
-      });
-    } else {
-      const bool question = what.starts_with("question ");
-      Later([modal, question] {
-        Photograph(modal, question ? "question" : "message");
-        PostMessageW(modal, TDM_CLICK_BUTTON, wingui::kFirstButtonId + (question ? 1 : 0), 0);
-      });
-    }
+  void Photographed(std::string_view id) {
+    if (id == dialog::kLicence)
+      Photograph(window_.Licence().Handle(), "licence");
+    else if (id == dialog::kPrivacyPolicy)
+      Photograph(window_.Privacy().Handle(), "privacy");
+    else if (id == dialog::kUpdateNotice)
+      Photograph(window_.UpdateNotice().Handle(), "update_notice");
+    else
+      Photograph(OpenTaskDialog(), messageName.c_str());
   }
 
   wingui::WizardWindow window_;
@@ -166,9 +160,8 @@ void WalkThePages(Machine& machine, const Settings& settings) {
   SendMessageW(tour.W(ctl::lblPP), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   tour.Type(ctl::edtMail, "jan.kowalski@example.com");
   tour.Type(ctl::edtPassword, "jan.kowalski@example.com");
-  tour.acceptLicence = false;
+  tour.answers_.Once(dialog::kLicence, DialogAnswer::No());
   tour.Click(ctl::InstallButon);  // the refusal's message
-  tour.acceptLicence = true;
   tour.Click(ctl::cbAdv);
   tour.Click(ctl::InstallButon);
   tour.Shoot("folder");
@@ -197,6 +190,7 @@ void WalkThePages(Machine& machine, const Settings& settings) {
 
 void AskToUninstall(Machine& machine, const Settings& settings) {
   Tour tour(machine, settings, {"UNINSTALL"});
+  tour.messageName = "question";
   tour.Start();
 }
 

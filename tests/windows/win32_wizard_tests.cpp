@@ -46,6 +46,22 @@ std::vector<std::string> ButtonTexts(HWND window) {
   return texts;
 }
 
+// The task dialog this thread shows now.
+HWND OpenTaskDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM out) -> BOOL {
+        wchar_t cls[32] = {};
+        GetClassNameW(window, cls, 32);
+        if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 class Win32Wizard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -72,7 +88,10 @@ class Win32Wizard : public ::testing::Test {
 
   void Start(int dpi = 96, std::vector<std::string> args = {}) {
     window_ = std::make_unique<WizardWindow>(dpi);
-    window_->SetModalHook([this](std::string_view what, HWND modal) { Answer(what, modal); });
+    window_->SetDialogAnswers(&board_);
+    board_.Always(dialog::kLicence, DialogAnswer::WhenShown(true));
+    board_.Otherwise(DialogAnswer::WhenShown(false));
+    board_.onShown = [this](std::string_view id) { Seen(id); };
     wizard_ = std::make_unique<Wizard>(*machine_, settings_, *window_, std::move(args));
     link_ = std::make_unique<wingui::ControllerLink>(*wizard_);
     window_->SetEvents(link_.get());
@@ -80,26 +99,14 @@ class Win32Wizard : public ::testing::Test {
     if (started_ == StartOutcome::Wizard) window_->ShowCentred();
   }
 
-  // Answers each modal window as the test says, once it is shown.
-  void Answer(std::string_view what, HWND modal) {
-    seen_.emplace_back(what);
-    if (what == "licence") {
+  // What each modal window showed while it stood open.
+  void Seen(std::string_view id) {
+    seen_.emplace_back(id);
+    if (id == dialog::kLicence) {
       licenceShowedYes_ =
           SendMessageW(window_->Licence().Control("Accept"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-      if (acceptLicence_) {
-        PostMessageW(window_->Licence().Control("Accept"), BM_CLICK, 0, 0);
-        PostMessageW(window_->Licence().Control("Button1"), BM_CLICK, 0, 0);
-      } else {
-        PostMessageW(window_->Licence().Control("Button2"), BM_CLICK, 0, 0);
-      }
-    } else if (what == "privacy") {
-      PostMessageW(window_->Privacy().Control("Button1"), BM_CLICK, 0, 0);
-    } else if (what == "update") {
-      PostMessageW(window_->UpdateNotice().Control("Button1"), BM_CLICK, 0, 0);
-    } else {
-      buttons_ = ButtonTexts(modal);
-      const bool question = what.starts_with("question ");
-      PostMessageW(modal, TDM_CLICK_BUTTON, wingui::kFirstButtonId + (question && !yes_ ? 1 : 0), 0);
+    } else if (id != dialog::kPrivacyPolicy && id != dialog::kUpdateNotice) {
+      buttons_ = ButtonTexts(OpenTaskDialog());
     }
   }
 
@@ -165,8 +172,7 @@ class Win32Wizard : public ::testing::Test {
   std::unique_ptr<Wizard> wizard_;
   std::unique_ptr<wingui::ControllerLink> link_;
   StartOutcome started_ = StartOutcome::Ended;
-  bool acceptLicence_ = true;
-  bool yes_ = false;
+  DialogAnswers board_;
   bool licenceShowedYes_ = false;
   std::vector<std::string> seen_;
   std::vector<std::string> buttons_;
@@ -218,11 +224,11 @@ TEST_F(Win32Wizard, ARefusedLicenceKeepsTheAccountPageAndTheNextShowingRemembers
   Start();
   Type(ctl::edtMail, "jan.kowalski@example.com");
   Type(ctl::edtPassword, "jan.kowalski@example.com");
-  acceptLicence_ = false;
+  board_.Always(dialog::kLicence, DialogAnswer::WhenShown(false));
   Click(ctl::InstallButon);
   ASSERT_EQ(seen_.size(), 2u);
   EXPECT_EQ(seen_[0], "licence");
-  EXPECT_TRUE(seen_[1].starts_with("message ")) << seen_[1];
+  EXPECT_EQ(seen_[1], window_->MessagesShown().back());
   EXPECT_EQ(buttons_, std::vector<std::string>{"OK"});
   EXPECT_TRUE(Shown(ctl::edtMail));
   EXPECT_TRUE(Shown(ctl::InstallButon));
@@ -231,7 +237,7 @@ TEST_F(Win32Wizard, ARefusedLicenceKeepsTheAccountPageAndTheNextShowingRemembers
   PostMessageW(window_->Licence().Control("Accept"), BM_CLICK, 0, 0);
   window_->ProcessPendingEvents();
   EXPECT_TRUE(IsWindowEnabled(window_->Licence().Control("Button1")));
-  acceptLicence_ = true;
+  board_.Always(dialog::kLicence, DialogAnswer::WhenShown(true));
   seen_.clear();
   Click(ctl::InstallButon);
   EXPECT_TRUE(licenceShowedYes_);
@@ -276,7 +282,7 @@ TEST_F(Win32Wizard, CtrlAltTShowsTheDiagnosticsAndCtrlTOrAltTDoNot) {
   }
   // "Pokaz log": the update notice, then the log view and "Zapisz log".
   Click(ctl::Button1);
-  EXPECT_EQ(seen_.back(), "update");
+  EXPECT_EQ(seen_.back(), dialog::kUpdateNotice);
   EXPECT_TRUE(Shown(ctl::Memo4));
   EXPECT_TRUE(Shown(ctl::Button3));
 }
@@ -321,7 +327,7 @@ TEST_F(Win32Wizard, TheUninstallQuestionHasExactlyYesAndNo) {
   Start(96, {"UNINSTALL"});
   EXPECT_EQ(started_, StartOutcome::Ended);
   ASSERT_FALSE(seen_.empty());
-  EXPECT_TRUE(seen_[0].starts_with("question ")) << seen_[0];
+  EXPECT_EQ(seen_[0], window_->MessagesShown().at(0));
   EXPECT_EQ(buttons_, (std::vector<std::string>{"Yes", "No"}));
 }
 
@@ -342,8 +348,7 @@ TEST_F(Win32Wizard, DesignPlacesHoldAt96And144Dpi) {
       if (d.width > 0) {
         EXPECT_NEAR(r.right - r.left, scale(d.width), 1) << d.name << " at " << dpi;
       }
-      // A drop-down box is as high as its font makes its field.
-      if (d.height > 0 && d.kind != ControlKind::ComboBox) {
+      if (d.height > 0) {
         EXPECT_NEAR(r.bottom - r.top, scale(d.height), 1) << d.name << " at " << dpi;
       }
       if (d.kind != ControlKind::Button && d.kind != ControlKind::Label) continue;

@@ -169,12 +169,12 @@ HWND SmallWindow::Add(const char* name, const wchar_t* windowClass, const std::s
   return control;
 }
 
-void SmallWindow::Run(HWND owner, const ModalHook& hook, const char* what) {
+void SmallWindow::Run(HWND owner, const ShownHook& shown) {
   done_ = false;
   CentreOnScreen(window_);
   ShowWindow(window_, SW_SHOW);
   RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  if (hook) hook(what, window_);
+  if (shown) shown(window_);
   RunModalLoop(window_, owner, [this] { return done_; });
   ShowWindow(window_, SW_HIDE);
 }
@@ -219,9 +219,9 @@ LicenceWindow::LicenceWindow(HWND owner, const Scale& scale) {
       nullptr);
 }
 
-bool LicenceWindow::Run(HWND owner, const ModalHook& hook) {
+bool LicenceWindow::Run(HWND owner, const ShownHook& shown) {
   accepted_ = false;
-  SmallWindow::Run(owner, hook, "licence");
+  SmallWindow::Run(owner, shown);
   return accepted_;
 }
 
@@ -355,20 +355,21 @@ bool UpdateNoticeWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
 
 namespace {
 struct TaskContext {
-  const ModalHook* hook;
-  const std::string* what;
+  const ShownHook* shown;
 };
 
 HRESULT CALLBACK TaskCallback(HWND window, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
   const auto* context = reinterpret_cast<const TaskContext*>(data);
-  if (notification == TDN_CREATED && context->hook && *context->hook)
-    (*context->hook)(*context->what, window);
+  if (notification == TDN_CREATED && context->shown && *context->shown) {
+    const ShownHook shown = *context->shown;
+    AfterPainting([shown, window] { shown(window); });
+  }
   return S_OK;
 }
 }  // namespace
 
 int TaskMessage(HWND owner, std::string_view caption, std::string_view text, MessageKind icon,
-                const std::vector<std::string>& buttons, const ModalHook& hook, const std::string& what) {
+                const std::vector<std::string>& buttons, const ShownHook& shown) {
   const std::wstring wideCaption = win32::Wide(caption);
   const std::wstring wideText = win32::Wide(ExpandLineBreaks(std::string(text)));
   std::vector<std::wstring> labels;
@@ -390,7 +391,7 @@ int TaskMessage(HWND owner, std::string_view caption, std::string_view text, Mes
   config.cButtons = static_cast<UINT>(items.size());
   config.pButtons = items.data();
   config.nDefaultButton = kFirstButtonId;
-  const TaskContext context{&hook, &what};
+  const TaskContext context{&shown};
   config.pfCallback = TaskCallback;
   config.lpCallbackData = reinterpret_cast<LONG_PTR>(&context);
   int pressed = 0;

@@ -25,7 +25,7 @@ class SmallWindow : public MessageTarget {
   HWND Handle() const { return window_; }
   HWND Control(std::string_view name) const;
   // Shows the window modally over `owner`; the hook sees it once painted.
-  void Run(HWND owner, const ModalHook& hook, const char* what);
+  void Run(HWND owner, const ShownHook& shown);
 
  protected:
   HWND Add(const char* name, const wchar_t* windowClass, const std::string& text, DWORD style,
@@ -45,7 +45,7 @@ class LicenceWindow final : public SmallWindow {
  public:
   LicenceWindow(HWND owner, const Scale& scale);
   // True when left with "Yes" chosen and "Next >>>".
-  bool Run(HWND owner, const ModalHook& hook);
+  bool Run(HWND owner, const ShownHook& shown);
 
  private:
   void Command(int id, int code) override;
@@ -78,7 +78,7 @@ class UpdateNoticeWindow final : public SmallWindow {
 // A task dialog with the given buttons (labels exactly as given); returns the
 // index of the button that closed it, -1 when closed otherwise.
 int TaskMessage(HWND owner, std::string_view caption, std::string_view text, MessageKind icon,
-                const std::vector<std::string>& buttons, const ModalHook& hook, const std::string& what);
+                const std::vector<std::string>& buttons, const ShownHook& shown);
 // The button ids of TaskMessage: the first button is kFirstButtonId.
 inline constexpr int kFirstButtonId = 100;
 

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "common/user_interface.h"
 #include "install/controls.h"
 #include "platform/win32/wide.h"
@@ -134,6 +136,24 @@ void FillGroupBox(HWND group) {
   SetWindowLongPtrW(group, GWL_STYLE, GetWindowLongPtrW(group, GWL_STYLE) | WS_CLIPSIBLINGS);
   SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SetWindowSubclass(group, GroupProc, 2, 0);
+}
+
+namespace {
+std::vector<std::function<void()>>& Pending() {
+  static std::vector<std::function<void()>> pending;
+  return pending;
+}
+void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto actions = std::move(Pending());
+  Pending().clear();
+  for (auto& action : actions) action();
+}
+}  // namespace
+
+void AfterPainting(std::function<void()> action) {
+  Pending().push_back(std::move(action));
+  SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RunPending);
 }
 
 void RunModalLoop(HWND window, HWND owner, const std::function<bool()>& done) {

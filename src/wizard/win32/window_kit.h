@@ -49,10 +49,12 @@ RECT ScaledRect(const Scale& scale, int left, int top, int width, int height);
 // its inside with the dialog colour (a group box paints only its frame).
 void FillGroupBox(HWND group);
 
-// Called with a modal window once it is shown and painted: "licence",
-// "privacy", "update", "message <id>", "question <id>". Tests and the
-// screenshot tool answer or photograph the window from here.
-using ModalHook = std::function<void(std::string_view what, HWND window)>;
+// Called with a modal window once it is shown and painted (an answer of
+// the dialog-answer board given after showing).
+using ShownHook = std::function<void(HWND window)>;
+// Runs `action` from the thread's loop once what is queued now has run and
+// painted (a timer comes after painting).
+void AfterPainting(std::function<void()> action);
 
 // Runs a modal loop for `window` until `done` answers true or the program closes.
 void RunModalLoop(HWND window, HWND owner, const std::function<bool()>& done);

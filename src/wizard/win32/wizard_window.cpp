@@ -290,21 +290,25 @@ void WizardWindow::ApplyPlace(const Item& item) {
                             item.place.bottom - item.place.top);
   SetWindowPos(item.window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  if (item.design->kind == ControlKind::ComboBox) {
-    // The selection field is as high as the design says; the list drops below it.
-    RECT now;
-    GetWindowRect(item.window, &now);
-    const int field =
-        static_cast<int>(SendMessageW(item.window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-    const int want = r.bottom - r.top;
-    if (now.bottom - now.top != want && field > 0) {
-      SendMessageW(item.window, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                   field + want - (now.bottom - now.top));
-      SetWindowPos(item.window, nullptr, r.left, r.top, r.right - r.left, want,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-  }
+  if (item.design->kind == ControlKind::ComboBox) FitComboHeight(item.window, r);
   if (item.design->kind == ControlKind::RadioGroup) PlaceRadios(item);
+}
+
+// The selection field is as high as the design says; the list drops below it.
+// The field's height follows the item height one for one, whatever the
+// borders add, so a second step corrects what the first could not know.
+void WizardWindow::FitComboHeight(HWND box, const RECT& place) {
+  const int want = place.bottom - place.top;
+  int item = static_cast<int>(SendMessageW(box, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  for (int step = 0; step < 2 && item > 0; ++step) {
+    RECT now;
+    GetWindowRect(box, &now);
+    if (now.bottom - now.top == want) return;
+    item += want - (now.bottom - now.top);
+    SendMessageW(box, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
+    SetWindowPos(box, nullptr, place.left, place.top, place.right - place.left, want,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void WizardWindow::PlaceRadios(const Item& group) {
@@ -545,38 +549,74 @@ void WizardWindow::LogLineAdded(std::string_view line) {
 
 // ---- WizardView: dialogs ----------------------------------------------------------
 
-bool WizardWindow::ShowLicence() { return licence_->Run(window_, modalHook_); }
+ShownHook WizardWindow::AnswerWhenShown(const std::optional<DialogAnswer>& answer, std::string_view id,
+                                        std::function<void(HWND window, bool yes)> give) {
+  if (!answer || !answer->afterShown) return {};
+  return [this, id = std::string(id), yes = answer->yes, give = std::move(give)](HWND window) {
+    if (Answers()) Answers()->Shown(id);
+    give(window, yes);
+  };
+}
 
-void WizardWindow::ShowPrivacyPolicy() { privacy_->Run(window_, modalHook_, "privacy"); }
+bool WizardWindow::ShowLicence() {
+  const auto answer = Consult(dialog::kLicence);
+  if (answer && !answer->afterShown) return answer->yes;
+  return licence_->Run(window_, AnswerWhenShown(answer, dialog::kLicence, [this](HWND, bool yes) {
+                         if (yes) PostMessageW(licence_->Control("Accept"), BM_CLICK, 0, 0);
+                         PostMessageW(licence_->Control(yes ? "Button1" : "Button2"), BM_CLICK, 0, 0);
+                       }));
+}
 
-void WizardWindow::ShowUpdateNotice() { update_->Run(window_, modalHook_, "update"); }
+void WizardWindow::ShowPrivacyPolicy() {
+  const auto answer = Consult(dialog::kPrivacyPolicy);
+  if (answer && !answer->afterShown) return;
+  privacy_->Run(window_, AnswerWhenShown(answer, dialog::kPrivacyPolicy, [this](HWND, bool) {
+                  PostMessageW(privacy_->Control("Button1"), BM_CLICK, 0, 0);
+                }));
+}
+
+void WizardWindow::ShowUpdateNotice() {
+  const auto answer = Consult(dialog::kUpdateNotice);
+  if (answer && !answer->afterShown) return;
+  update_->Run(window_, AnswerWhenShown(answer, dialog::kUpdateNotice, [this](HWND, bool) {
+                 PostMessageW(update_->Control("Button1"), BM_CLICK, 0, 0);
+               }));
+}
 
 std::optional<std::string> WizardWindow::PickFolder(std::string_view title) {
-  if (folderDialog_) return folderDialog_(title);
+  if (const auto answer = Consult(dialog::kFolderPicker)) return answer->path;
   return BrowseForFolder(window_, title);
 }
 
 std::optional<std::string> WizardWindow::AskSaveFile(std::string_view proposedName,
                                                      std::string_view extension, std::string_view filter) {
-  if (saveDialog_) return saveDialog_(proposedName, extension, filter);
+  if (const auto answer = Consult(dialog::kSaveFile)) return answer->path;
   return BrowseForSaveFile(window_, proposedName, extension, filter);
 }
 
 void WizardWindow::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
   messages_.emplace_back(id);
+  const auto answer = Consult(id);
+  if (answer && !answer->afterShown) return;
   const char* caption = kind == MessageKind::Error     ? "Error"
                         : kind == MessageKind::Warning ? "Warning"
                                                        : "Information";
   HWND owner = IsWindowVisible(window_) ? window_ : nullptr;
-  TaskMessage(owner, caption, text, kind, {"OK"}, modalHook_, "message " + std::string(id));
+  TaskMessage(owner, caption, text, kind, {"OK"}, AnswerWhenShown(answer, id, [](HWND box, bool) {
+                PostMessageW(box, TDM_CLICK_BUTTON, kFirstButtonId, 0);
+              }));
 }
 
 // The one confirmation of the installer (the uninstall question) carries the error icon.
 bool WizardWindow::AskYesNo(std::string_view id, std::string_view caption, std::string_view text) {
   messages_.emplace_back(id);
+  const auto answer = Consult(id);
+  if (answer && !answer->afterShown) return answer->yes;
   HWND owner = IsWindowVisible(window_) ? window_ : nullptr;
-  return TaskMessage(owner, caption, text, MessageKind::Error, {"Yes", "No"}, modalHook_,
-                     "question " + std::string(id)) == 0;
+  return TaskMessage(owner, caption, text, MessageKind::Error, {"Yes", "No"},
+                     AnswerWhenShown(answer, id, [](HWND box, bool yes) {
+                       PostMessageW(box, TDM_CLICK_BUTTON, kFirstButtonId + (yes ? 0 : 1), 0);
+                     })) == 0;
 }
 
 // ---- WizardView: window and loop --------------------------------------------------

@@ -39,16 +39,6 @@ class WizardWindow final : public WizardView, private MessageTarget {
   WizardWindow& operator=(const WizardWindow&) = delete;
 
   void SetEvents(gui::WindowEvents* events) { events_ = events; }
-  void SetModalHook(ModalHook hook) { modalHook_ = std::move(hook); }
-  // Replace the shell dialogs (tests): nothing means cancelled.
-  void SetFolderDialog(std::function<std::optional<std::string>(std::string_view title)> dialog) {
-    folderDialog_ = std::move(dialog);
-  }
-  void SetSaveDialog(std::function<std::optional<std::string>(std::string_view name, std::string_view ext,
-                                                              std::string_view filter)>
-                         dialog) {
-    saveDialog_ = std::move(dialog);
-  }
 
   void ShowCentred();
   // Runs the message loop until the window closes.
@@ -131,6 +121,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void RebuildBackdrop();
   void FitNaturalSize(Item& item);
   void PlaceRadios(const Item& group);
+  static void FitComboHeight(HWND box, const RECT& place);
   void FillRow(HWND list, int index, const ListRow& row, bool insert);
   void PreviewKey(const MSG& message);
   void Dispatch(MSG& message);
@@ -141,6 +132,10 @@ class WizardWindow final : public WizardView, private MessageTarget {
   LRESULT OnChildMessage(HWND child, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
   HFONT FontFor(const ControlDesign& design) const;
   void BeginClosing();
+  // The board's answer given once the window `id` is open and painted; no
+  // hook when the user answers. `give` clicks the answer's button.
+  ShownHook AnswerWhenShown(const std::optional<DialogAnswer>& answer, std::string_view id,
+                            std::function<void(HWND window, bool yes)> give);
 
   Scale scale_;
   HWND owner_ = nullptr;
@@ -161,9 +156,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   std::unique_ptr<PrivacyWindow> privacy_;
   std::unique_ptr<UpdateNoticeWindow> update_;
   gui::WindowEvents* events_ = nullptr;
-  ModalHook modalHook_;
-  std::function<std::optional<std::string>(std::string_view)> folderDialog_;
-  std::function<std::optional<std::string>(std::string_view, std::string_view, std::string_view)> saveDialog_;
+
   std::vector<std::string> messages_;
   bool closing_ = false;
   bool quiet_ = false;    // the view itself changes a control: no report back
