@@ -267,15 +267,14 @@ void WizardWindow::FitNaturalSize(Item& item) {
     HDC dc = GetDC(item.window);
     HGDIOBJ old = SelectObject(dc, FontFor(d));
     const std::wstring text = win32::Wide(ControlText(item.window));
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(dc, text.empty() ? L" " : text.c_str(),
-                          static_cast<int>(text.empty() ? 1 : text.size()), &size);
+    RECT size{0, 0, 0, 0};
+    DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &size, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
     ReleaseDC(item.window, dc);
-    w = text.empty() ? 0 : size.cx;
-    h = metrics.tmHeight;
+    w = text.empty() ? 0 : size.right;
+    h = std::max<int>(metrics.tmHeight, size.bottom);
   }
   // Natural sizes are device pixels; the place keeps design pixels.
   const auto design = [this](int pixels) { return (pixels * 96 + scale_.dpi - 1) / scale_.dpi; };
@@ -422,6 +421,8 @@ void WizardWindow::SetText(std::string_view control, std::string_view text) {
       break;
     default:
       SetControlText(item->window, text);
+      if (item->design->kind == ControlKind::Memo)
+        memoLines_ = text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
       FitNaturalSize(*item);
       ApplyPlace(*item);
       InvalidateRect(item->window, nullptr, TRUE);
@@ -488,9 +489,20 @@ void WizardWindow::Repaint() {
 void WizardWindow::FillRow(HWND list, int index, const ListRow& row, bool insert) {
   const int columns = Header_GetItemCount(ListView_GetHeader(list));
   LVITEMW item{};
-  item.mask = LVIF_IMAGE | LVIF_TEXT;
+  item.mask = LVIF_IMAGE | LVIF_TEXT | LVIF_PARAM;
   item.iItem = index;
   item.iImage = row.picture;
+  // The caption and the columns no header shows travel with the row.
+  auto* hidden = new ListRow{row.caption, {}, row.picture};
+  for (std::size_t sub = static_cast<std::size_t>(std::max(columns - 1, 0)); sub < row.subItems.size(); ++sub)
+    hidden->subItems.push_back(row.subItems[sub]);
+  if (!insert) {
+    LVITEMW old{};
+    old.mask = LVIF_PARAM;
+    old.iItem = index;
+    if (ListView_GetItem(list, &old)) delete reinterpret_cast<ListRow*>(old.lParam);
+  }
+  item.lParam = reinterpret_cast<LPARAM>(hidden);
   item.pszText = const_cast<wchar_t*>(L"");
   if (insert)
     ListView_InsertItem(list, &item);
@@ -799,9 +811,7 @@ bool WizardWindow::OnControlColour(HDC dc, HWND control, LRESULT& result) {
     case ControlKind::Label:
     case ControlKind::LinkLabel:
     case ControlKind::CheckBox: {
-      const COLORREF own =
-          item->design->kind == ControlKind::LinkLabel ? RGB(0, 255, 255) : RGB(255, 255, 255);
-      SetTextColor(dc, ColourOf(item->text, own));
+      SetTextColor(dc, ColourOf(item->text, ColourOf(item->design->textColour, RGB(255, 255, 255))));
       SetBkMode(dc, TRANSPARENT);
       result = reinterpret_cast<LRESULT>(backdrop_.BrushFor(dc, control, window_));
       return true;
@@ -852,6 +862,10 @@ void WizardWindow::OnCommand(HWND control, int code) {
 }
 
 bool WizardWindow::OnNotify(const NMHDR* header, LRESULT& result) {
+  if (header->code == LVN_DELETEITEM) {
+    delete reinterpret_cast<ListRow*>(reinterpret_cast<const NMLISTVIEW*>(header)->lParam);
+    return false;
+  }
   const Item* item = FindByWindow(header->hwndFrom);
   if (!item || item->design->kind != ControlKind::ListView || !events_ || closing_) return false;
   const std::string name = item->name;
