@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
                    Qt::QueuedConnection);
 
   int result = 0;
-  if (vq::gui::RunFormCreate(wizard, window) == vq::StartOutcome::Wizard && !window.Closing()) {
+  if (vq::gui::RunFormCreate(wizard) == vq::StartOutcome::Wizard && !window.Closing()) {
     window.ShowCentred();
     result = app.exec();
   }

@@ -44,6 +44,10 @@ struct FundEntry {
   std::int32_t groupNumber = -1;  // position in GroupNames; -1 once invalidated
 };
 
+// The interval a run reports for the next check of the groups ("Timer: ...",
+// ms), unless a group that could not be fetched shortened it.
+inline constexpr std::int64_t kRecheckIntervalMs = 7200000;
+
 struct DownloaderContext {
   DownloaderContext(Machine& machine_, UserInterface* ui_, RunLog& log_, SqlConnection& store_,
                     const ServiceSession& session_, DownloaderSettings settings_,
@@ -66,7 +70,7 @@ struct DownloaderContext {
 
   std::vector<std::string> GroupNames;  // LstGrp names in NRID order
   std::vector<FundEntry> AllFunds;      // index rows of every group read so far
-  std::int64_t RecheckInterval = 7200000;
+  std::int64_t RecheckInterval = kRecheckIntervalMs;
   // The data archive of the group being merged; its memory stays for the next
   // group, so the largest archive's pages are faulted in once per run.
   std::string archiveBuffer;

@@ -153,7 +153,7 @@ void TPobieracz::Execute() {
   logOptions.sectionLog = properties.SectionLog;
   RunLog log(logOptions, ui_);
 
-  recheckInterval_ = 7200000;
+  recheckInterval_ = kRecheckIntervalMs;
   TimedSection section(log, "<P>Thread " + std::to_string(kHeaderBytes));
   try {
     SqlConnection store;

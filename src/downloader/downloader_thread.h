@@ -45,8 +45,6 @@ class TPobieracz {
   // The whole run on the calling thread (Start runs it on the thread).
   void Execute();
 
-  std::int64_t RecheckInterval() const { return recheckInterval_; }
-
  private:
   // Wczytaj_Grupy ("load the groups"): every group name of LstGrp into GroupNames.
   void Wczytaj_Grupy(DownloaderContext& ctx);
@@ -58,7 +56,7 @@ class TPobieracz {
   CookieStore& cookies_;
   Settings appSettings_;
   std::thread thread_;
-  std::int64_t recheckInterval_ = 7200000;
+  std::int64_t recheckInterval_ = kRecheckIntervalMs;
 };
 
 }  // namespace vq

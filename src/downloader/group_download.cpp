@@ -174,7 +174,7 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
   } catch (const std::exception& e) {
     result = false;
     ctx.log.Failure(4425, std::string(group) + " bo " + e.what());
-    ctx.RecheckInterval = 7200000;
+    ctx.RecheckInterval = kRecheckIntervalMs;
   }
   ctx.log.Section("</P>Pobierz Wszystkie Dane NEW : " + std::string(fileKind));
   return result;

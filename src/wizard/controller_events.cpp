@@ -3,11 +3,10 @@
 #include <utility>
 
 #include "install/controls.h"
-#include "wizard/wizard_window.h"
 
 namespace vq::gui {
 
-StartOutcome RunFormCreate(Wizard& wizard, WizardWindow&) { return wizard.FormCreate(); }
+StartOutcome RunFormCreate(Wizard& wizard) { return wizard.FormCreate(); }
 
 void ControllerEvents::Clicked(std::string_view control) {
   using Handler = void (Wizard::*)();

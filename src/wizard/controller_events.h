@@ -5,10 +5,8 @@
 
 namespace vq::gui {
 
-class WizardWindow;
-
-// Start-up: FormCreate, then the region group shows the region it chose.
-StartOutcome RunFormCreate(Wizard& wizard, WizardWindow& window);
+// Start-up of a window's program: the controller's FormCreate.
+StartOutcome RunFormCreate(Wizard& wizard);
 
 class ControllerEvents final : public WindowEvents {
  public:

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "common/text.h"
-#include "install/hand_off_queue.h"
 #include "downloader/index_rows.h"
+#include "install/hand_off_queue.h"
 #include "log/run_log.h"
 #include "recording_ui.h"
 #include "stores/settings_schema.h"

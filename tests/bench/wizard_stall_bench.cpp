@@ -101,7 +101,7 @@ class WizardRun {
     events_ = std::make_unique<vq::gui::ControllerEvents>(wizard_);
     probed_.SetEvents(events_.get());
     window_.SetEvents(&probed_);
-    if (vq::gui::RunFormCreate(wizard_, window_) != vq::StartOutcome::Wizard)
+    if (vq::gui::RunFormCreate(wizard_) != vq::StartOutcome::Wizard)
       throw std::runtime_error("start-up ended the wizard");
     window_.ShowCentred();
     if (!RunLoopUntil([this] { return window_.windowHandle() && window_.windowHandle()->isExposed(); },

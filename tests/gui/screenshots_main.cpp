@@ -76,7 +76,7 @@ struct Run {
     window->SetDialogAnswers(&answers);
     machine->WriteString(vq::RegRoot::CurrentUser, "Control Panel\\International", "sCurrency",
                          "\xE2\x82\xAC");
-    vq::gui::RunFormCreate(*wizard, *window);
+    vq::gui::RunFormCreate(*wizard);
     window->ShowCentred();
     if (!QTest::qWaitForWindowExposed(window.get())) std::fprintf(stderr, "window not exposed\n");
   }
