@@ -21,7 +21,7 @@
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_machine.h"
 #include "tiny_service.h"
-#include "wizard/win32/controller_link.h"
+#include "wizard/controller_events.h"
 #include "wizard/win32/dialogs.h"
 #include "wizard/win32/wizard_window.h"
 
@@ -149,7 +149,7 @@ class Tour {
 
   wingui::WizardWindow window_;
   Wizard wizard_;
-  wingui::ControllerLink link_;
+  gui::ControllerEvents link_;
 };
 
 void WalkThePages(Machine& machine, const Settings& settings) {

@@ -20,8 +20,8 @@
 #include "platform/win32/wide.h"
 #include "scratch_machine.h"
 #include "tiny_service.h"
+#include "wizard/controller_events.h"
 #include "wizard/win32/control_text.h"
-#include "wizard/win32/controller_link.h"
 #include "wizard/win32/dialogs.h"
 #include "wizard/win32/wizard_window.h"
 
@@ -93,7 +93,7 @@ class Win32Wizard : public ::testing::Test {
     board_.Otherwise(DialogAnswer::WhenShown(false));
     board_.onShown = [this](std::string_view id) { Seen(id); };
     wizard_ = std::make_unique<Wizard>(*machine_, settings_, *window_, std::move(args));
-    link_ = std::make_unique<wingui::ControllerLink>(*wizard_);
+    link_ = std::make_unique<gui::ControllerEvents>(*wizard_);
     window_->SetEvents(link_.get());
     started_ = wizard_->FormCreate();
     if (started_ == StartOutcome::Wizard) window_->ShowCentred();
@@ -170,7 +170,7 @@ class Win32Wizard : public ::testing::Test {
   std::unique_ptr<test::TinyService> service_;
   std::unique_ptr<WizardWindow> window_;
   std::unique_ptr<Wizard> wizard_;
-  std::unique_ptr<wingui::ControllerLink> link_;
+  std::unique_ptr<gui::ControllerEvents> link_;
   StartOutcome started_ = StartOutcome::Ended;
   DialogAnswers board_;
   bool licenceShowedYes_ = false;

@@ -16,7 +16,9 @@
 #include "install/wizard.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_machine.h"
-#include "wizard/win32/controller_link.h"
+#include "wizard/controller_events.h"
+#include "wizard/probed_view.h"
+#include "wizard/stall_probe.h"
 #include "wizard/win32/dialogs.h"
 #include "wizard/win32/wizard_window.h"
 
@@ -53,13 +55,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   int result = 0;
   {
     vq::Win32Machine machine;
-    // The window, then the licence, update notice and privacy windows it owns.
+    // VANTIQO_STALL_LOG=FILE: the message loop's stalls per phase; outlives the window.
+    const auto stallProbe = vq::gui::StallProbe::FromEnvironment();
+    // The window, then the licence, update notice and privacy windows it owns;
+    // the controller draws it through the probe, which the window reports to.
     vq::wingui::WizardWindow window;
-    vq::Wizard wizard(machine, vq::Settings::FromEnvironment(), window, Arguments());
+    if (stallProbe) {
+      window.SetHeartbeat([probe = stallProbe.get()] { probe->Beat(); },
+                          static_cast<int>(vq::gui::StallProbe::kBeat.count()));
+    }
+    vq::gui::ProbedView probed(window, stallProbe.get());
+    vq::Wizard wizard(machine, vq::Settings::FromEnvironment(), probed, Arguments());
     if (!vq::ClaimInstallerInstance(machine, wizard)) return 1;
-    vq::wingui::ControllerLink events(wizard);
-    window.SetEvents(&events);
-    if (wizard.FormCreate() == vq::StartOutcome::Wizard && !window.Closing()) {
+    vq::gui::ControllerEvents events(wizard);
+    probed.SetEvents(&events);
+    window.SetEvents(&probed);
+    if (vq::gui::RunFormCreate(wizard) == vq::StartOutcome::Wizard && !window.Closing()) {
       window.ShowCentred();
       window.RunUntilClosed();
     }

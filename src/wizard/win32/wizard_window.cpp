@@ -27,6 +27,7 @@ bool HasMenu(std::string_view list) {
   return false;
 }
 constexpr UINT_PTR kChildSubclass = 1;
+constexpr UINT_PTR kHeartbeatTimer = 0x7F00;  // far from the design timers' ids
 
 COLORREF ColourOf(Colour colour, COLORREF fallback) {
   const auto rgb = ColourValue(colour);
@@ -640,6 +641,14 @@ void WizardWindow::StartTimer(std::string_view name, int intervalMs) {
   timerRunning_[it->second] = true;
 }
 
+void WizardWindow::SetHeartbeat(std::function<void()> beat, int intervalMs) {
+  heartbeat_ = std::move(beat);
+  if (heartbeat_)
+    SetTimer(window_, kHeartbeatTimer, static_cast<UINT>(intervalMs), nullptr);
+  else
+    KillTimer(window_, kHeartbeatTimer);
+}
+
 void WizardWindow::StopTimer(std::string_view name) {
   auto it = timers_.find(name);
   if (it == timers_.end()) return;
@@ -762,6 +771,10 @@ bool WizardWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
       return true;
     }
     case WM_TIMER:
+      if (wParam == kHeartbeatTimer) {
+        if (heartbeat_) heartbeat_();
+        return true;
+      }
       for (const auto& [name, id] : timers_) {
         if (id == wParam && events_ && !closing_) events_->Timer(name);
       }

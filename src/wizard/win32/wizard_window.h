@@ -40,6 +40,10 @@ class WizardWindow final : public WizardView, private MessageTarget {
 
   void SetEvents(gui::WindowEvents* events) { events_ = events; }
 
+  // Calls `beat` every `intervalMs` from the window's loop, modal loops
+  // included (the stall probe's heartbeat).
+  void SetHeartbeat(std::function<void()> beat, int intervalMs);
+
   void ShowCentred();
   // Runs the message loop until the window closes.
   void RunUntilClosed();
@@ -165,6 +169,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool taskbarHidden_ = false;
   int memoLines_ = 0;
   std::unique_ptr<UiThreadRelay> relay_;
+  std::function<void()> heartbeat_;
 };
 
 // The message that wakes the window for the downloader's hand-offs.
