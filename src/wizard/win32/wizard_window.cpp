@@ -347,6 +347,15 @@ WizardWindow::Item* WizardWindow::FindByWindow(HWND window) {
   return nullptr;
 }
 
+int WizardWindow::MenuItemId(std::string_view item) const {
+  int id = kFirstMenuId;
+  for (const auto& entry : WizardMenuItems()) {
+    if (item == entry.name) return id;
+    ++id;
+  }
+  return 0;
+}
+
 HWND WizardWindow::OfKind(ControlKind kind) const {
   for (const auto& item : items_) {
     if (item.design->kind == kind) return item.window;
@@ -680,6 +689,7 @@ void WizardWindow::RunInUiThread(const std::function<void()>& work) { relay_->Ru
 void WizardWindow::BeginClosing() {
   if (closing_) return;
   closing_ = true;
+  ++closedCount_;
   SetProgramClosing(true);
   for (auto& [name, id] : timers_) KillTimer(window_, id);
   for (auto& [id, running] : timerRunning_) running = false;

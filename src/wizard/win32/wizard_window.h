@@ -56,6 +56,10 @@ class WizardWindow final : public WizardView, private MessageTarget {
   // The radio buttons of the region group, in item order.
   const std::vector<HWND>& RegionButtons() const { return regionButtons_; }
   HMENU GroupMenu() const { return groupMenu_; }
+  // The command id of a group-menu item ("Zaznaczwszystko1", ...); 0 for none.
+  int MenuItemId(std::string_view item) const;
+  // How many times the window said that it closed (the program ends).
+  int ClosedCount() const { return closedCount_; }
   LicenceWindow& Licence() const { return *licence_; }
   PrivacyWindow& Privacy() const { return *privacy_; }
   UpdateNoticeWindow& UpdateNotice() const { return *update_; }
@@ -168,6 +172,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool shutdownBlocked_ = false;
   bool taskbarHidden_ = false;
   int memoLines_ = 0;
+  int closedCount_ = 0;
   std::unique_ptr<UiThreadRelay> relay_;
   std::function<void()> heartbeat_;
 };
