@@ -331,6 +331,56 @@ TEST_F(Win32Wizard, TheUninstallQuestionHasExactlyYesAndNo) {
   EXPECT_EQ(buttons_, (std::vector<std::string>{"Yes", "No"}));
 }
 
+// A move to a monitor of another DPI (Wine never sends it; the test does):
+// every place, size and font takes the new scale.
+TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {
+  Start(96);
+  HFONT before = reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0));
+  RECT suggested{100, 100, 100 + 917, 100 + 488};
+  SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(window_->Dpi(), 144);
+  const wingui::Scale scale{144};
+  RECT outer;
+  GetWindowRect(window_->Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, scale(kWindowWidth));
+  for (const char* name : {ctl::edtMail, ctl::cbCUR, ctl::rgRegion, ctl::InstallButon, ctl::Image1}) {
+    const auto* d = FindControlDesign(name);
+    const RECT r = Place(W(name));
+    EXPECT_NEAR(r.left, scale(d->left), 1) << name;
+    EXPECT_NEAR(r.top, scale(d->top), 1) << name;
+    EXPECT_NEAR(r.right - r.left, scale(d->width), 1) << name;
+  }
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_NE(reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0)), before);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, 144, 72));
+}
+
+// A logoff while a step of the run works is held with a reason; an idle
+// window lets the session end and then closes as "Cancel" does.
+TEST_F(Win32Wizard, ALogoffIsHeldOnlyWhileAStepWorks) {
+  Start();
+  Type(ctl::edtMail, "jan.kowalski@example.com");
+  Type(ctl::edtPassword, "jan.kowalski@example.com");
+  LRESULT during = TRUE;
+  bool held = false;
+  board_.onShown = [&](std::string_view) {  // the licence stands open inside "install >>>"
+    during = SendMessageW(window_->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    held = window_->ShutdownHeld();
+  };
+  board_.Always(dialog::kLicence, DialogAnswer::WhenShown(false));
+  Click(ctl::InstallButon);
+  EXPECT_EQ(during, FALSE);
+  EXPECT_TRUE(held);
+  // The step is over: the reason is withdrawn and the session may end.
+  EXPECT_FALSE(window_->ShutdownHeld());
+  EXPECT_EQ(SendMessageW(window_->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_FALSE(window_->Closing());
+  SendMessageW(window_->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_TRUE(window_->Closing());
+  EXPECT_TRUE(ProgramClosing());
+}
+
 // Every control seen at start stands at its design place scaled by DPI / 96,
 // within a pixel, and every button's text fits its button.
 TEST_F(Win32Wizard, DesignPlacesHoldAt96And144Dpi) {

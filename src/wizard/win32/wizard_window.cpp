@@ -815,8 +815,9 @@ bool WizardWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // window then closes as "Cancel" does.
 bool WizardWindow::QueryEndSession(LPARAM) {
   if (handlerDepth_ == 0) return true;
-  if (!shutdownBlocked_)
-    shutdownBlocked_ = ShutdownBlockReasonCreate(window_, win32::Wide(kShutdownReason).c_str());
+  // Held even where the system keeps no reason (Wine's is a stub).
+  if (!shutdownBlocked_) ShutdownBlockReasonCreate(window_, win32::Wide(kShutdownReason).c_str());
+  shutdownBlocked_ = true;
   return false;
 }
 

@@ -60,6 +60,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   int MenuItemId(std::string_view item) const;
   // How many times the window said that it closed (the program ends).
   int ClosedCount() const { return closedCount_; }
+  // A logoff or shutdown is held with a reason (ShutdownBlockReasonCreate).
+  bool ShutdownHeld() const { return shutdownBlocked_; }
   LicenceWindow& Licence() const { return *licence_; }
   PrivacyWindow& Privacy() const { return *privacy_; }
   UpdateNoticeWindow& UpdateNotice() const { return *update_; }
