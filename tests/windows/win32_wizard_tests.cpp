@@ -331,6 +331,38 @@ TEST_F(Win32Wizard, TheUninstallQuestionHasExactlyYesAndNo) {
   EXPECT_EQ(buttons_, (std::vector<std::string>{"Yes", "No"}));
 }
 
+// A reset draws again only the rows that differ; whatever came before, the
+// list then shows exactly the rows of the last reset.
+TEST_F(Win32Wizard, ListResetsShowExactlyTheirRows) {
+  Start();
+  WizardView& view = *window_;
+  auto shown = [&] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < ListView_GetItemCount(W(ctl::Pobieram)); ++i) {
+      wchar_t name[64] = {}, status[64] = {};
+      ListView_GetItemText(W(ctl::Pobieram), i, 1, name, 64);
+      ListView_GetItemText(W(ctl::Pobieram), i, 2, status, 64);
+      rows.push_back(win32::Utf8(name) + "/" + win32::Utf8(status) + "/" +
+                     std::to_string(window_->RowPicture(ctl::Pobieram, i)));
+    }
+    return rows;
+  };
+  const std::vector<std::vector<ListRow>> resets = {
+      {{"a", {"a", "waiting..."}, 2}},
+      {{"a", {"a", "waiting..."}, 2}, {"b", {"b", "waiting..."}, 2}, {"c", {"c", "waiting..."}, 2}},
+      {{"a", {"a", "Finished"}, 1}, {"b", {"b", "waiting..."}, 2}, {"c", {"c", "Downloading..."}, 5}},
+      {{"x", {"x", "waiting..."}, 0}, {"b", {"b", "waiting..."}, 2}},
+      {},
+  };
+  for (const auto& rows : resets) {
+    view.ListReset(ctl::Pobieram, rows);
+    std::vector<std::string> want;
+    for (const auto& row : rows)
+      want.push_back(row.subItems[0] + "/" + row.subItems[1] + "/" + std::to_string(row.picture));
+    EXPECT_EQ(shown(), want);
+  }
+}
+
 // A move to a monitor of another DPI (Wine never sends it; the test does):
 // every place, size and font takes the new scale.
 TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {

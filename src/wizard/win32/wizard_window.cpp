@@ -374,9 +374,10 @@ bool WizardWindow::TimerActive(std::string_view timer) const {
 }
 
 int WizardWindow::RowPicture(std::string_view list, int row) const {
-  auto it = rowPictureOf_.find(list);
-  if (it == rowPictureOf_.end() || row < 0 || row >= static_cast<int>(it->second.size())) return -1;
-  return it->second[static_cast<std::size_t>(row)];
+  LVITEMW item{};
+  item.mask = LVIF_IMAGE;
+  item.iItem = row;
+  return ListView_GetItem(Control(list), &item) ? item.iImage : -1;
 }
 
 void WizardWindow::ShowCentred() {
@@ -525,16 +526,32 @@ void WizardWindow::FillRow(HWND list, int index, const ListRow& row, bool insert
   }
 }
 
+namespace {
+bool SameRow(const ListRow& a, const ListRow& b) {
+  return a.picture == b.picture && a.caption == b.caption && a.subItems == b.subItems;
+}
+}  // namespace
+
+// The controller resets a list on every row it appends: rows already shown
+// stay, and only the ones that differ are drawn again.
 void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& rows) {
   HWND list = Control(name);
   if (!list) return;
+  auto& drawn = drawnRows_[std::string(name)];
+  std::size_t same = 0;
+  while (same < drawn.size() && same < rows.size() && SameRow(drawn[same], rows[same])) ++same;
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  ListView_DeleteAllItems(list);
-  auto& pictures = rowPictureOf_[std::string(name)];
-  pictures.clear();
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    FillRow(list, static_cast<int>(i), rows[i], true);
-    pictures.push_back(rows[i].picture);
+  if (rows.size() < drawn.size()) {
+    ListView_DeleteAllItems(list);
+    drawn.clear();
+    same = 0;
+  }
+  for (std::size_t i = same; i < rows.size(); ++i) {
+    FillRow(list, static_cast<int>(i), rows[i], i >= drawn.size());
+    if (i < drawn.size())
+      drawn[i] = rows[i];
+    else
+      drawn.push_back(rows[i]);
   }
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
@@ -543,13 +560,13 @@ void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& 
 void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRow& row) {
   HWND list = Control(name);
   if (!list || index < 0) return;
-  auto& pictures = rowPictureOf_[std::string(name)];
+  auto& drawn = drawnRows_[std::string(name)];
   while (ListView_GetItemCount(list) <= index) {
     FillRow(list, ListView_GetItemCount(list), ListRow{}, true);
-    pictures.push_back(0);
+    drawn.push_back(ListRow{});
   }
   FillRow(list, index, row, false);
-  pictures[static_cast<std::size_t>(index)] = row.picture;
+  drawn[static_cast<std::size_t>(index)] = row;
 }
 
 void WizardWindow::ListScrollTo(std::string_view name, int index) {

@@ -156,7 +156,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   std::vector<Item> items_;
   std::vector<HWND> regionButtons_;
   std::map<unsigned, HFONT> labelFonts_, controlFonts_;
-  std::map<std::string, std::vector<int>, std::less<>> rowPictureOf_;
+  // The rows each list shows, as last drawn (a reset redraws only what differs).
+  std::map<std::string, std::vector<ListRow>, std::less<>> drawnRows_;
   std::map<std::string, Picture, std::less<>> pictures_;
   Backdrop backdrop_;
   HBRUSH grey_ = nullptr, white_ = nullptr;
