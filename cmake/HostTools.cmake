@@ -6,7 +6,7 @@
 # project beside the cross-build's own, in ${VANTIQO_HOST_TOOLS}.
 include(ExternalProject)
 set(VANTIQO_HOST_TOOLS ${CMAKE_BINARY_DIR}/host-tools)
-set(VANTIQO_HOST_PAYLOAD_TOOL ${VANTIQO_HOST_TOOLS}/src/stores/vq_payload_tool)
+set(VANTIQO_HOST_PAYLOAD_TOOL ${VANTIQO_HOST_TOOLS}/src/tools/vq_payload_tool)
 set(VANTIQO_HOST_SERVICE ${VANTIQO_HOST_TOOLS}/standin/service/vantiqo-standin-service)
 set(VANTIQO_HOST_DATA_TOOL ${VANTIQO_HOST_TOOLS}/standin/service/vantiqo-standin-data)
 set(VANTIQO_HOST_INSTALL_CLI ${VANTIQO_HOST_TOOLS}/src/cli/vantiqo_install_cli)

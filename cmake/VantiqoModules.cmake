@@ -40,3 +40,35 @@ function(vq_add_gtest name)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# The payload tool (src/tools) that runs during the build: a cross-build takes
+# the build machine's (cmake/HostTools.cmake). Sets TOOL to the command and
+# TARGET to what a step using it depends on.
+function(vq_payload_tool tool target)
+  if(CMAKE_CROSSCOMPILING)
+    set(${tool} ${VANTIQO_HOST_PAYLOAD_TOOL} PARENT_SCOPE)
+    set(${target} vq_host_tools PARENT_SCOPE)
+  else()
+    set(${tool} vq_payload_tool PARENT_SCOPE)
+    set(${target} vq_payload_tool PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Embeds files into TARGET as the table vq::detail::TABLE of
+# common/embedded_resource_table.h; each of FILES is NAME=path.
+function(vq_embed_files target table)
+  cmake_parse_arguments(E "" "" "FILES" ${ARGN})
+  vq_payload_tool(tool tool_target)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/generated/${table}.cpp)
+  set(paths)
+  foreach(spec IN LISTS E_FILES)
+    string(REGEX REPLACE "^[^=]*=" "" path "${spec}")
+    list(APPEND paths ${path})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${tool} embed ${out} --table ${table} ${E_FILES}
+    DEPENDS ${tool_target} ${paths}
+    COMMENT "Embedding ${table}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -12,12 +12,12 @@
 #include "common/user_interface.h"
 #include "install/wizard.h"
 #include "platform/sandbox/sandbox_machine.h"
-#include "wizard/application_identity.h"
 #include "wizard/controller_events.h"
 #include "wizard/probed_view.h"
-#include "wizard/stall_heartbeat.h"
+#include "wizard/qt/application_identity.h"
+#include "wizard/qt/stall_heartbeat.h"
+#include "wizard/qt/wizard_window.h"
 #include "wizard/stall_probe.h"
-#include "wizard/wizard_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);  // takes Qt's own options out of argv

@@ -58,8 +58,8 @@ void TerminalView::ListReset(std::string_view list, const std::vector<ListRow>& 
 void TerminalView::ListRowChanged(std::string_view list, int, const ListRow& row) {
   if (list != ctl::Pobieram) return;
   std::string status = row.subItems.size() > 1 ? row.subItems[1] : "";
-  if (row.picture == 1) status += " (ok)";
-  if (row.picture == 2) status += " (failed)";
+  if (row.picture == kRowTick) status += " (ok)";
+  if (row.picture == kRowBlank) status += " (failed)";
   auto& last = lastRowStatus_[row.caption];
   if (last == status) return;  // animation frames
   last = status;

@@ -9,7 +9,8 @@ namespace vq {
 
 void Wizard::AppendDownloadRow(std::string_view caption, std::string_view shownName,
                                std::string_view status) {
-  form_.downloads.push_back(ListRow{std::string(caption), {std::string(shownName), std::string(status)}, 0});
+  form_.downloads.push_back(
+      ListRow{std::string(caption), {std::string(shownName), std::string(status)}, kRowCross});
   impl_->board.ListReset(ctl::Pobieram, form_.downloads);
 }
 
@@ -36,7 +37,7 @@ bool Wizard::MarkRowFinished(std::string_view name, bool success) {
     auto& row = form_.downloads[i];
     if (row.caption != name) continue;
     impl_->board.StopTimer("TimerPobierz");
-    row.picture = success ? 1 : 2;
+    row.picture = success ? kRowTick : kRowBlank;
     row.subItems.resize(2);
     row.subItems[1] = ExpandLineBreaks("Finished");
     impl_->board.ListRowChanged(ctl::Pobieram, static_cast<int>(i), row);
@@ -50,7 +51,8 @@ void Wizard::AdvanceDownloadArrows() {
   if (currentDownloadRow_ < 0 || static_cast<std::size_t>(currentDownloadRow_) >= form_.downloads.size())
     return;
   auto& row = form_.downloads[static_cast<std::size_t>(currentDownloadRow_)];
-  row.picture = (row.picture >= 3 && row.picture <= 24) ? row.picture + 1 : 3;
+  row.picture =
+      (row.picture >= kRowFirstArrow && row.picture < kRowLastArrow) ? row.picture + 1 : kRowFirstArrow;
   impl_->board.ListRowChanged(ctl::Pobieram, currentDownloadRow_, row);
 }
 

@@ -16,11 +16,16 @@ namespace vq {
 
 enum class Colour { Default, White, Red, Grey, Cyan };
 
+// The picture in a list row's first column, one meaning everywhere. Group
+// list: cross unticked, tick ticked. Download list: cross not fetched yet,
+// the arrows while it downloads, tick fetched, blank failed.
+enum RowPicture : int { kRowCross = 0, kRowTick = 1, kRowBlank = 2, kRowFirstArrow = 3, kRowLastArrow = 25 };
+
 // A row of the group list or the download list.
 struct ListRow {
   std::string caption;                // Name (hidden by the picture)
   std::vector<std::string> subItems;  // group list: G3, G6; download list: shown name, status
-  int picture = 0;                    // 0 red cross, 1 green tick, 2 blank, 3..25 rotating arrows
+  int picture = kRowCross;            // a RowPicture
 };
 
 class WizardView {

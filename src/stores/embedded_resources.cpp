@@ -1,7 +1,7 @@
 #include "stores/embedded_resources.h"
 
 #include "common/case_fold.h"
-#include "stores/embedded_resource_table.h"
+#include "common/embedded_resource_table.h"
 
 namespace vq {
 

@@ -37,11 +37,11 @@
 #include "platform/machine.h"
 #include "platform/sandbox/sandbox_machine.h"
 #include "wizard/controller_events.h"
-#include "wizard/dialogs.h"
 #include "wizard/probed_view.h"
-#include "wizard/stall_heartbeat.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/stall_heartbeat.h"
+#include "wizard/qt/wizard_window.h"
 #include "wizard/stall_probe.h"
-#include "wizard/wizard_window.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include "view_subject.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/wizard_window.h"
 
 namespace vq::test {
 

@@ -16,8 +16,8 @@
 #include <QWindow>
 
 #include "window_driver.h"
-#include "wizard/dialogs.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/wizard_window.h"
 
 namespace vq::test {
 

@@ -20,8 +20,8 @@
 #include "platform/sandbox/sandbox_machine.h"
 #include "standin_fixture.h"
 #include "wizard/controller_events.h"
-#include "wizard/dialogs.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/wizard_window.h"
 
 namespace {
 

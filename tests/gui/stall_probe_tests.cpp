@@ -18,10 +18,10 @@
 #include "install/controls.h"
 #include "temp_folder.h"
 #include "wizard/probed_view.h"
-#include "wizard/stall_heartbeat.h"
+#include "wizard/qt/stall_heartbeat.h"
+#include "wizard/qt/wizard_window.h"
 #include "wizard/stall_probe.h"
 #include "wizard/stall_record.h"
-#include "wizard/wizard_window.h"
 
 using vq::gui::StallProbe;
 using vq::gui::StallRecord;

@@ -1,6 +1,7 @@
 // The wizard window as a WizardView, driven directly (no controller).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -23,10 +24,12 @@
 #include "common/user_interface.h"
 #include "gui_test_support.h"
 #include "install/controls.h"
-#include "wizard/design_fonts.h"
-#include "wizard/dialogs.h"
-#include "wizard/gradient.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/design_fonts.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/gradient.h"
+#include "wizard/qt/pictures.h"
+#include "wizard/qt/resource_file.h"
+#include "wizard/qt/wizard_window.h"
 
 using vq::gui::WizardWindow;
 using vq::gui::test::ModalAnswers;
@@ -73,6 +76,16 @@ class ViewTests : public QObject {
     for (const auto& design : vq::WizardControls()) {
       if (design.top > vq::kNextTop + 25) QVERIFY2(design.top >= window_->height(), design.name);
     }
+  }
+
+  // Every picture of the table decodes, at the size the design gives it.
+  void everyPictureOfTheTableDecodes() {
+    for (const auto& file : vq::gui::WizardResourceFiles()) {
+      if (file.size() > 4 && file.substr(file.size() - 4) == ".png")
+        QVERIFY2(!vq::gui::Picture(file.c_str()).isNull(), file.c_str());
+    }
+    QCOMPARE(vq::gui::Picture("banner.png").size(), QSize(506, 67));
+    QVERIFY(vq::gui::LicenceHtml().contains(QStringLiteral("LICENCE AGREEMENT")));
   }
 
   void everyControlStandsAtItsDesignPlace() {

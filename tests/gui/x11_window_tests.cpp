@@ -22,9 +22,9 @@
 #include <thread>
 
 #include "gui_test_support.h"
-#include "wizard/application_identity.h"
-#include "wizard/dialogs.h"
-#include "wizard/wizard_window.h"
+#include "wizard/qt/application_identity.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/wizard_window.h"
 
 extern char** environ;
 

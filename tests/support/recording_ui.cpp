@@ -59,7 +59,7 @@ bool RecordingUserInterface::MarkRowFinished(std::string_view name, bool success
   calls_.push_back("finished:" + std::string(name) + ":" + (success ? "1" : "0"));
   for (auto& row : rows_) {
     if (row.caption == name) {
-      row.picture = success ? 1 : 2;
+      row.picture = success ? kRowTick : kRowBlank;
       row.status = "Finished";
       return true;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/user_interface.h"
+#include "install/wizard_view.h"
 
 namespace vq::test {
 
@@ -16,7 +17,7 @@ struct RecordedRow {
   std::string caption;
   std::string shownName;
   std::string status;
-  int picture = 0;  // 0 none, 1 success, 2 failure
+  int picture = kRowCross;  // a RowPicture, as ListRow::picture
 };
 
 class RecordingUserInterface : public UserInterface {

@@ -1,6 +1,8 @@
 #pragma once
-// The table that the build generates from the payload files (see
-// tools/payload_tool.cpp); read it through embedded_resources.h.
+// The tables that the build generates from files it embeds (see
+// src/tools/payload_tool.cpp): the installer's payloads, read through
+// stores/embedded_resources.h, and the wizard's pictures and texts, read
+// through wizard/picture_table.h.
 #include <cstddef>
 
 namespace vq::detail {

@@ -1,4 +1,4 @@
-#include "wizard/dialogs.h"
+#include "wizard/qt/dialogs.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -8,9 +8,10 @@
 #include <QResizeEvent>
 #include <QTextBrowser>
 
-#include "wizard/design_fonts.h"
-#include "wizard/gradient.h"
-#include "wizard/pictures.h"
+#include "wizard/qt/design_fonts.h"
+#include "wizard/qt/gradient.h"
+#include "wizard/qt/pictures.h"
+#include "wizard/qt/resource_file.h"
 
 namespace vq::gui {
 

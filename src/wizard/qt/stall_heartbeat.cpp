@@ -1,4 +1,4 @@
-#include "wizard/stall_heartbeat.h"
+#include "wizard/qt/stall_heartbeat.h"
 
 namespace vq::gui {
 

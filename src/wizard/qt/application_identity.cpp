@@ -1,4 +1,4 @@
-#include "wizard/application_identity.h"
+#include "wizard/qt/application_identity.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "wizard/wizard_window.h"
+#include "wizard/qt/wizard_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,12 +32,12 @@
 #include <mutex>
 
 #include "common/user_interface.h"
-#include "wizard/design_fonts.h"
-#include "wizard/dialogs.h"
-#include "wizard/gradient.h"
-#include "wizard/pictures.h"
+#include "wizard/qt/design_fonts.h"
+#include "wizard/qt/dialogs.h"
+#include "wizard/qt/gradient.h"
+#include "wizard/qt/pictures.h"
+#include "wizard/qt/window_frame.h"
 #include "wizard/stall_probe.h"
-#include "wizard/window_frame.h"
 
 namespace vq::gui {
 

@@ -1,6 +1,5 @@
-#include "wizard/gradient.h"
+#include "wizard/gradient_bands.h"
 
-#include <QPainter>
 #include <cmath>
 
 namespace vq::gui {
@@ -23,17 +22,6 @@ std::vector<GradientBand> GradientBands(int height) {
                      RoundedThreeHundredths(205LL * i + 50LL * 300)});
   }
   return bands;
-}
-
-void PaintGradient(QPainter& painter, int width, int height) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const auto& band : GradientBands(height)) {
-    if (band.bottom <= band.top) continue;
-    const QColor colour(0, 0, band.blue);
-    painter.fillRect(QRect(0, band.top, width, band.bottom - band.top), colour);
-  }
-  painter.restore();
 }
 
 }  // namespace vq::gui

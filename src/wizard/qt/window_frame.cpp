@@ -1,4 +1,4 @@
-#include "wizard/window_frame.h"
+#include "wizard/qt/window_frame.h"
 
 #include <xcb/xcb.h>
 

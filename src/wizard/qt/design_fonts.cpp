@@ -1,4 +1,4 @@
-#include "wizard/design_fonts.h"
+#include "wizard/qt/design_fonts.h"
 
 #include <QFile>
 #include <QFontDatabase>

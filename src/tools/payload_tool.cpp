@@ -1,7 +1,10 @@
 // Build-time helper that prepares the payloads carried inside the installer:
 //   payload_tool sqlite <out.db> <script.sql>         builds an unkeyed SQLite file from a script
 //   payload_tool zip <out.zip> <entry> <file> <mode>  one deflated entry with an octal Unix mode
-//   payload_tool embed <out.cpp> NAME=<file> ...      C++ source with the files as byte arrays
+//   payload_tool embed <out.cpp> [--table <Name>] NAME=<file> ...
+//                                                     C++ source with the files as byte arrays,
+//                                                     in the table vq::detail::<Name>
+//                                                     (kEmbeddedResources by default)
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -81,11 +84,12 @@ int BuildZip(const std::string& out, const std::string& entry, const std::string
   return 0;
 }
 
-int BuildSource(const std::string& out, const std::vector<std::string>& specs) {
+int BuildSource(const std::string& out, const std::string& tableName, const std::vector<std::string>& specs) {
   std::ostringstream src;
   src << "// Generated at build time by payload_tool; do not edit.\n"
-         "#include \"stores/embedded_resource_table.h\"\n\n"
-         "namespace vq::detail {\n\nnamespace {\n\n";
+         "#include \"common/embedded_resource_table.h\"\n\n"
+         "namespace vq::detail {\n\nextern const EmbeddedResourceData "
+      << tableName << "[];\n\nnamespace {\n\n";
   std::vector<std::pair<std::string, std::size_t>> table;
   for (std::size_t i = 0; i < specs.size(); ++i) {
     const auto eq = specs[i].find('=');
@@ -109,7 +113,7 @@ int BuildSource(const std::string& out, const std::vector<std::string>& specs) {
     src << "\n};\n\n";
     table.emplace_back(name, bytes.size());
   }
-  src << "}  // namespace\n\nconst EmbeddedResourceData kEmbeddedResources[] = {\n";
+  src << "}  // namespace\n\nconst EmbeddedResourceData " << tableName << "[] = {\n";
   for (std::size_t i = 0; i < table.size(); ++i) {
     src << "    {\"" << table[i].first << "\", kResource" << i << ", " << table[i].second << "u},\n";
   }
@@ -128,9 +132,11 @@ int main(int argc, char** argv) {
   try {
     if (args.size() == 3 && args[0] == "sqlite") return BuildStore(args[1], args[2]);
     if (args.size() == 5 && args[0] == "zip") return BuildZip(args[1], args[2], args[3], args[4]);
-    if (args.size() >= 2 && args[0] == "embed") {
-      return BuildSource(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-    }
+    if (args.size() >= 4 && args[0] == "embed" && args[2] == "--table")
+      return BuildSource(args[1], args[3], std::vector<std::string>(args.begin() + 4, args.end()));
+    if (args.size() >= 2 && args[0] == "embed")
+      return BuildSource(args[1], "kEmbeddedResources",
+                         std::vector<std::string>(args.begin() + 2, args.end()));
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;
