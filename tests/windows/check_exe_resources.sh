@@ -4,9 +4,8 @@
 # file and product versions are VERSION (a.b.c.d) with a company and a
 # description, and a manifest that asks for administrator rights, names
 # Windows 10/11 as supported and sets no UTF-8 active code page. With
-# --window, the windowed installer's also: the version 6 common controls,
-# per-monitor DPI awareness (v2, then per monitor) and the wizard's pictures
-# and texts as data resources.
+# --window, the windowed installer's also: the version 6 common controls and
+# per-monitor DPI awareness (v2, then per monitor).
 set -u
 
 exe=${1:-}
@@ -50,10 +49,7 @@ if [ "$window" = "--window" ]; then
   need 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' "the manifest does not ask for the version 6 common controls"
   need '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor</dpiAwareness>' "the manifest does not ask for per-monitor DPI awareness (v2, then v1)"
   need '<dpiAware[^>]*>true/pm</dpiAware>' "the manifest has no per-monitor fallback for older Windows"
-  for picture in BANNER_PNG LEFT_PNG FOLDER_PNG TICK_PNG CROSS_PNG ARROWS_03_PNG NEW_ICON_PNG LICENCE_HTML PRIVACY_HTML; do
-    need "^\"?$picture\"? RCDATA" "no data resource $picture"
-  done
-  what="$what, common controls 6, per-monitor DPI, the wizard's pictures and texts"
+  what="$what, common controls 6, per-monitor DPI"
 fi
 [ "$failed" -eq 0 ] || exit 1
 echo "check_exe_resources: $exe: $what"

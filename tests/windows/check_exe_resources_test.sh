@@ -20,12 +20,10 @@ add_executable(resprobe main.cpp)
 target_link_options(resprobe PRIVATE -static -s)
 include($repo/resources/windows/windows_resources.cmake)
 vq_windows_resources(resprobe "Resource probe")
-# The windowed installer's manifest and pictures.
+# The windowed installer's manifest.
 add_executable(winprobe main.cpp)
 target_link_options(winprobe PRIVATE -static -s)
-include($repo/resources/windows/wizard_pictures.cmake)
 vq_windows_resources(winprobe "Window probe" $repo/resources/windows/wizard.manifest.in)
-vq_wizard_win32_pictures(winprobe)
 CMAKE
 echo 'int main() { return 0; }' >"$work/main.cpp"
 cmake -S "$work" -B "$work/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
@@ -65,7 +63,6 @@ spoil 's/8e0f7a12/35138b9a/'
 expect 1 "does not name Windows 10/11" "3.7.$release.0"
 # Without --window the plain program passes; with it, it lacks what the window needs.
 expect 1 "does not ask for the version 6 common controls" "3.7.$release.0" --window
-expect 1 "no data resource BANNER_PNG" "3.7.$release.0" --window
 exe="$work/b/winprobe.exe"
 manifest="$work/b/winprobe_resources/winprobe.manifest"
 expect 0 "common controls 6, per-monitor DPI" "3.7.$release.0" --window

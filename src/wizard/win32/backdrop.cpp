@@ -1,27 +1,8 @@
 #include "wizard/win32/backdrop.h"
 
-#include <cmath>
+#include "wizard/gradient_bands.h"
 
 namespace vq::wingui {
-
-namespace {
-// n / 300 to the nearest integer, halves to even (the quotient of exact
-// integers is correctly rounded, so nearbyint sends a half to the even side).
-int RoundedThreeHundredths(long long n) {
-  return static_cast<int>(std::nearbyint(static_cast<double>(n) / 300.0));
-}
-constexpr int kBands = 300;
-}  // namespace
-
-std::vector<Band> GradientBands(int height) {
-  std::vector<Band> bands;
-  bands.reserve(kBands);
-  const long long h = height;
-  for (int i = 0; i < kBands; ++i)
-    bands.push_back({RoundedThreeHundredths(h * i), RoundedThreeHundredths(h * (i + 1)),
-                     RoundedThreeHundredths(205LL * i + 50LL * 300)});
-  return bands;
-}
 
 Backdrop::~Backdrop() { Release(); }
 
@@ -41,7 +22,7 @@ void Backdrop::Rebuild(int width, int height, const std::vector<PlacedPicture>& 
   HDC dc = CreateCompatibleDC(screen);
   ReleaseDC(nullptr, screen);
   HGDIOBJ old = SelectObject(dc, bitmap_);
-  for (const Band& band : GradientBands(height_)) {
+  for (const auto& band : gui::GradientBands(height_)) {
     if (band.bottom <= band.top) continue;
     const RECT r{0, band.top, width_, band.bottom};
     HBRUSH b = CreateSolidBrush(RGB(0, 0, band.blue));

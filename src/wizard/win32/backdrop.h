@@ -17,12 +17,6 @@ struct PlacedPicture {
   RECT place;  // client pixels, already scaled
 };
 
-struct Band {
-  int top, bottom, blue;
-};
-// Band i spans round(h*i/300) .. round(h*(i+1)/300) with blue round(i/300*205+50); halves to even.
-std::vector<Band> GradientBands(int height);
-
 class Backdrop {
  public:
   Backdrop() = default;

@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "install/controls.h"
 #include "platform/win32/wide.h"
+#include "wizard/picture_table.h"
 #include "wizard/win32/control_text.h"
 #include "wizard/win32/rich_text.h"
 
@@ -94,7 +95,7 @@ void SetParagraph(HWND edit, bool bullet) {
   SendMessageW(edit, EM_SETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
 }
 
-std::string Html(const char* file) { return ResourceBytes(ResourceName(file)); }
+std::string Html(const char* file) { return std::string(gui::WizardResource(file)); }
 
 }  // namespace
 
@@ -203,7 +204,7 @@ LicenceWindow::LicenceWindow(HWND owner, const Scale& scale) {
   window_ = CreateTargetWindow(this, kToolExStyle, kToolStyle, L"EULA", owner, scale_(648), scale_(596));
   HWND text = Add("HTMLCredit1", RichEditClass(), "", WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
                   ScaledRect(scale_, 5, 14, 641, 508), nullptr);
-  FillRichEdit(text, Html("licence.html"), scale_);
+  FillRichEdit(text, Html(gui::kLicenceText), scale_);
   Add("GroupBox1", WC_BUTTONW, "I understand and accept this Licence Agreement", BS_GROUPBOX,
       ScaledRect(scale_, 192, 528, 257, 57), nullptr);
   Add("Accept", WC_BUTTONW, "Yes", BS_AUTORADIOBUTTON | WS_TABSTOP | WS_GROUP,
@@ -250,7 +251,7 @@ PrivacyWindow::PrivacyWindow(HWND owner, const Scale& scale) {
       nullptr);
   HWND text = Add("HTMLCredit1", RichEditClass(), "", WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
                   ScaledRect(scale_, 8, 19, 553, 502), nullptr);
-  FillRichEdit(text, Html("privacy.html"), scale_);
+  FillRichEdit(text, Html(gui::kPrivacyText), scale_);
   Add("Button1", WC_BUTTONW, "Close", BS_PUSHBUTTON | WS_TABSTOP, ScaledRect(scale_, 489, 543, 75, 25),
       nullptr);
   Add("Button2", WC_BUTTONW, "Anuluj", BS_PUSHBUTTON | WS_TABSTOP, ScaledRect(scale_, 8, 543, 75, 25),
@@ -289,7 +290,7 @@ bool PrivacyWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
 // ---- update notice ---------------------------------------------------------------------
 
 UpdateNoticeWindow::UpdateNoticeWindow(HWND owner, const Scale& scale)
-    : banner_("banner.png"), icon_("new_icon.png") {
+    : banner_("banner.png"), icon_(gui::kNewProgramIcon) {
   scale_ = scale;
   font_ = MakeFont(kSansSerif, kPlain, scale_);
   text_ = MakeFont(kTahoma, kPlain, scale_, 21);

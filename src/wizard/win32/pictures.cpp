@@ -2,9 +2,9 @@
 
 #include <wincodec.h>
 
-#include <cctype>
-#include <cstdio>
 #include <utility>
+
+#include "wizard/picture_table.h"
 
 namespace vq::wingui {
 
@@ -62,24 +62,8 @@ HBITMAP Decode(const std::string& bytes, int& width, int& height) {
 
 }  // namespace
 
-std::wstring ResourceName(const std::string& file) {
-  std::wstring name;
-  for (char c : file)
-    name += static_cast<wchar_t>(c == '.' ? '_' : std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-std::string ResourceBytes(const std::wstring& name) {
-  HRSRC found = FindResourceW(nullptr, name.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
-  if (!found) return {};
-  HGLOBAL loaded = LoadResource(nullptr, found);
-  const void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) return {};
-  return std::string(static_cast<const char*>(data), SizeofResource(nullptr, found));
-}
-
 Picture::Picture(const std::string& file) {
-  const std::string bytes = ResourceBytes(ResourceName(file));
+  const std::string bytes(gui::WizardResource(file));
   if (!bytes.empty()) bitmap_ = Decode(bytes, width_, height_);
 }
 
@@ -105,18 +89,6 @@ void Picture::Draw(HDC dc, int x, int y, int w, int h) const {
   GdiAlphaBlend(dc, x, y, w, h, source, 0, 0, width_, height_, blend);
   SelectObject(source, old);
   DeleteDC(source);
-}
-
-std::string RowPictureFile(int index) {
-  if (index == 0) return "cross.png";
-  if (index == 1) return "tick.png";
-  if (index == kGreenPlus) return "plus.png";
-  if (index >= kFirstArrowFrame && index <= kLastArrowFrame) {
-    char name[32];
-    std::snprintf(name, sizeof name, "arrows_%02d.png", index);
-    return name;
-  }
-  return "blank.png";
 }
 
 }  // namespace vq::wingui

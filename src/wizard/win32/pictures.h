@@ -1,21 +1,12 @@
 #pragma once
-// The wizard's pictures (resources/wizard), carried as data resources of the
-// executable and decoded by the Windows imaging codecs into 32-bit bitmaps
+// The wizard's pictures (the picture table every window shares, embedded in
+// the executable), decoded by the Windows imaging codecs into 32-bit bitmaps
 // with premultiplied alpha.
 #include <windows.h>
 
 #include <string>
 
 namespace vq::wingui {
-
-// Row pictures of the two lists: 0 red cross, 1 green tick, 2 blank,
-// 3..25 rotating-arrow frames; 27 the green plus of "Suggest other funds".
-inline constexpr int kFirstArrowFrame = 3;
-inline constexpr int kLastArrowFrame = 25;
-inline constexpr int kGreenPlus = 27;
-
-// The resource name of a picture file: "arrows_03.png" -> "ARROWS_03_PNG".
-std::wstring ResourceName(const std::string& file);
 
 // A decoded picture; empty when the resource is missing or does not decode.
 class Picture {
@@ -39,9 +30,5 @@ class Picture {
   HBITMAP bitmap_ = nullptr;
   int width_ = 0, height_ = 0;
 };
-
-std::string RowPictureFile(int index);
-// The bytes of a data resource of this executable; empty when it has none.
-std::string ResourceBytes(const std::wstring& name);
 
 }  // namespace vq::wingui

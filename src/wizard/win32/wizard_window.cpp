@@ -7,6 +7,7 @@
 
 #include "common/user_interface.h"
 #include "platform/win32/wide.h"
+#include "wizard/picture_table.h"
 #include "wizard/win32/control_text.h"
 #include "wizard/win32/dialogs.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kShutdownReason = "Installation in progress";
 
-constexpr int kRowPictures = kGreenPlus + 1;
+constexpr int kRowPictures = gui::kGreenPlus + 1;
 constexpr int kFirstMenuId = 0x7001;
 
 // Whether a list has the group menu as its context menu.
@@ -117,7 +118,7 @@ void WizardWindow::Build() {
                              GetModuleHandleW(nullptr), nullptr);
   rowPictures_ = ImageList_Create(scale_(16), scale_(16), ILC_COLOR32, kRowPictures, 0);
   for (int i = 0; i < kRowPictures; ++i) {
-    const Picture picture(RowPictureFile(i));
+    const Picture picture(gui::RowPictureFile(i));
     HBITMAP copy = ScaledCopy(picture, scale_(16));
     ImageList_Add(rowPictures_, copy, nullptr);
     DeleteObject(copy);
@@ -976,7 +977,7 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   ImageList_Destroy(rowPictures_);
   rowPictures_ = ImageList_Create(scale_(16), scale_(16), ILC_COLOR32, kRowPictures, 0);
   for (int i = 0; i < kRowPictures; ++i) {
-    HBITMAP copy = ScaledCopy(Picture(RowPictureFile(i)), scale_(16));
+    HBITMAP copy = ScaledCopy(Picture(gui::RowPictureFile(i)), scale_(16));
     ImageList_Add(rowPictures_, copy, nullptr);
     DeleteObject(copy);
   }
