@@ -82,6 +82,9 @@ WizardWindow::~WizardWindow() {
   if (owner_) DestroyWindow(owner_);
   if (groupMenu_) DestroyMenu(groupMenu_);
   if (rowPictures_) ImageList_Destroy(rowPictures_);
+  for (auto& [file, icon] : icons_) {
+    if (icon) DestroyIcon(icon);
+  }
   for (auto* fonts : {&labelFonts_, &controlFonts_}) {
     for (auto& [style, font] : *fonts) DeleteObject(font);
   }
@@ -182,6 +185,8 @@ HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
     case ControlKind::Button:
       control = CreateChild(WC_BUTTONW, text, shown | disabled | WS_TABSTOP | BS_PUSHBUTTON, 0, window_, id,
                             place, FontFor(design));
+      if (*design.picture)
+        SendMessageW(control, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(Icon(design.picture)));
       break;
     case ControlKind::Picture:
       if (*design.picture && !pictures_.count(design.picture))
@@ -209,6 +214,20 @@ HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
 
 // The group box and its items; the items are the window's own children, so
 // that their clicks reach it, and follow the group wherever it goes.
+// A button's picture beside its text (the green plus of "Suggest other funds").
+HICON WizardWindow::Icon(const std::string& file) {
+  auto it = icons_.find(file);
+  if (it != icons_.end()) return it->second;
+  const Picture picture(file);
+  HBITMAP colour = ScaledCopy(picture, scale_(16));
+  HBITMAP mask = CreateBitmap(scale_(16), scale_(16), 1, 1, nullptr);
+  ICONINFO info{TRUE, 0, 0, mask, colour};
+  HICON icon = colour ? CreateIconIndirect(&info) : nullptr;
+  if (colour) DeleteObject(colour);
+  DeleteObject(mask);
+  return icons_.emplace(file, icon).first->second;
+}
+
 HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const RECT& place) {
   const DWORD shown = design.visible ? WS_VISIBLE : 0;
   HWND group =

@@ -124,6 +124,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void Build();
   void CreateFonts();
   HWND MakeControl(const ControlDesign& design, int id);
+  HICON Icon(const std::string& file);
   HWND MakeRadioGroup(const ControlDesign& design, int id, const RECT& place);
   HWND MakeList(const ControlDesign& design, int id, const RECT& place);
   void AddTooltip(HWND control, const char* text);
@@ -159,6 +160,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   // The rows each list shows, as last drawn (a reset redraws only what differs).
   std::map<std::string, std::vector<ListRow>, std::less<>> drawnRows_;
   std::map<std::string, Picture, std::less<>> pictures_;
+  std::map<std::string, HICON, std::less<>> icons_;
   Backdrop backdrop_;
   HBRUSH grey_ = nullptr, white_ = nullptr;
   std::map<std::string, UINT_PTR, std::less<>> timers_;
