@@ -38,7 +38,9 @@ constexpr auto kDownloadLimit = std::chrono::minutes(30);
 class Bench {
  public:
   explicit Bench(const std::filesystem::path& log)
-      : probe_(log), probed_(window_, &probe_), wizard_(machine_, Settings::FromEnvironment(), probed_, {}),
+      : probe_(log),
+        probed_(window_, &probe_),
+        wizard_(machine_, Settings::FromEnvironment(), probed_, {}),
         events_(wizard_) {
     window_.SetHeartbeat([this] { probe_.Beat(); }, static_cast<int>(gui::StallProbe::kBeat.count()));
     probed_.SetEvents(&events_);
