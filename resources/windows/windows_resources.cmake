@@ -1,5 +1,6 @@
-# vq_windows_resources(TARGET DESCRIPTION): compiles a manifest (administrator
-# rights, Windows 10/11), a VERSIONINFO and the icon into a Windows executable.
+# vq_windows_resources(TARGET DESCRIPTION [MANIFEST_TEMPLATE]): compiles a
+# manifest (administrator rights, Windows 10/11; application.manifest.in unless
+# another template is named), a VERSIONINFO and the icon into a Windows executable.
 # The version is PROJECT_VERSION's major.minor, then the installer's release
 # number (kInstallerRelease in src/common/release.h), then 0.
 set(VQ_WINDOWS_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -22,7 +23,11 @@ function(vq_windows_resources target description)
   set(VQ_RC_ICON ${VQ_WINDOWS_RESOURCES_DIR}/vantiqo.ico)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources)
   set(VQ_RC_MANIFEST ${out}/${target}.manifest)
-  configure_file(${VQ_WINDOWS_RESOURCES_DIR}/application.manifest.in ${VQ_RC_MANIFEST} @ONLY)
+  set(manifest_template ${VQ_WINDOWS_RESOURCES_DIR}/application.manifest.in)
+  if(ARGC GREATER 2)
+    set(manifest_template ${ARGV2})
+  endif()
+  configure_file(${manifest_template} ${VQ_RC_MANIFEST} @ONLY)
   configure_file(${VQ_WINDOWS_RESOURCES_DIR}/windows_resources.rc.in ${out}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${out}/${target}.rc)
   # For tests/windows/check_exe_resources.sh EXE VERSION.

@@ -18,6 +18,9 @@
 
 #include "qt_view_subject.h"
 #endif
+#ifdef VQ_VIEW_CONTRACT_WIN32
+#include "win32_view_subject.h"
+#endif
 
 namespace vq::test {
 namespace {
@@ -31,6 +34,8 @@ class ViewContract : public ::testing::Test {
 
 #ifdef VQ_VIEW_CONTRACT_QT
 using Subjects = ::testing::Types<RecordingViewSubject, QtViewSubject>;
+#elif defined(VQ_VIEW_CONTRACT_WIN32)
+using Subjects = ::testing::Types<RecordingViewSubject, Win32ViewSubject>;
 #else
 using Subjects = ::testing::Types<RecordingViewSubject>;
 #endif

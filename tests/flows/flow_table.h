@@ -1,8 +1,8 @@
 #pragma once
 // The wizard's interactive flows, written once for every window: a file that
 // defines `FlowDrivers` (a ::testing::Types list of WindowDriver classes)
-// includes this table. Each flow runs the real controller on a fresh sandbox
-// machine against its own stand-in service, and answers modal windows from
+// includes this table. Each flow runs the real controller on a fresh machine
+// against the stand-in service (flow_environment.h, one per system), and answers modal windows from
 // the window's dialog-answer board once they stand open.
 #include <gtest/gtest.h>
 
@@ -15,12 +15,10 @@
 
 #include "common/settings.h"
 #include "common/user_interface.h"
+#include "flow_environment.h"
 #include "install/controls.h"
 #include "install/dialog_answers.h"
 #include "install/wizard.h"
-#include "platform/sandbox/sandbox_machine.h"
-#include "standin_fixture.h"
-#include "temp_folder.h"
 #include "window_driver.h"
 #include "wizard/controller_events.h"
 
@@ -31,8 +29,7 @@ class WindowFlow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetProgramClosing(false);
-    machine_ = std::make_unique<SandboxMachine>(dir_ / "machine");
-    service_ = std::make_unique<standin::StandinFixture>();
+    env_ = std::make_unique<FlowEnvironment>();
     SetCurrencySymbol("\xE2\x82\xAC");  // euro
     answers_.onShown = [this](std::string_view id) {
       seen_.emplace_back(id);
@@ -49,15 +46,14 @@ class WindowFlow : public ::testing::Test {
     events_.reset();
     wizard_.reset();
     window_.reset();
-    machine_->EndAllProcesses();
-    service_.reset();
-    machine_.reset();
+    env_->EndAllProcesses();
+    env_.reset();
     SetProgramClosing(false);
   }
 
   void SetCurrencySymbol(const char* symbol) {
-    ASSERT_TRUE(
-        machine_->WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency", symbol));
+    ASSERT_TRUE(env_->machine().WriteString(RegRoot::CurrentUser, "Control Panel\\International", "sCurrency",
+                                            symbol));
   }
   // The licence is left with "Yes" + "Next >>>", or with "Cancel".
   void AcceptLicence(bool yes) { answers_.Always(dialog::kLicence, DialogAnswer::WhenShown(yes)); }
@@ -69,10 +65,11 @@ class WindowFlow : public ::testing::Test {
     wizard_.reset();
     window_.reset();
     auto settings = Settings::FromEnvironment();
-    settings.serviceHost = service_->ServiceHost();
+    settings.serviceHost = env_->ServiceHost();
     window_ = std::make_unique<Driver>();
     window_->view().SetDialogAnswers(&answers_);
-    wizard_ = std::make_unique<Wizard>(*machine_, settings, window_->view(), std::vector<std::string>{});
+    wizard_ =
+        std::make_unique<Wizard>(env_->machine(), settings, window_->view(), std::vector<std::string>{});
     events_ = std::make_unique<gui::ControllerEvents>(*wizard_);
     window_->SetEvents(events_.get());
     ASSERT_EQ(gui::RunFormCreate(*wizard_), StartOutcome::Wizard);
@@ -106,10 +103,7 @@ class WindowFlow : public ::testing::Test {
   }
 
   int Launches(const char* program) const {
-    std::ifstream in(machine_->LaunchLogPath());
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string log = text.str(), wanted = program;
+    std::string log = env_->LaunchLog(), wanted = program;
     std::transform(log.begin(), log.end(), log.begin(), [](unsigned char c) { return std::tolower(c); });
     int count = 0;
     for (auto at = log.find(wanted); at != std::string::npos; at = log.find(wanted, at + 1)) ++count;
@@ -119,9 +113,7 @@ class WindowFlow : public ::testing::Test {
   void DownloadToTheFinishPage(bool startProgram);
   void CancelInASlowDownload(bool closeRequest);
 
-  TempFolder dir_;
-  std::unique_ptr<SandboxMachine> machine_;
-  std::unique_ptr<standin::StandinFixture> service_;
+  std::unique_ptr<FlowEnvironment> env_;
   std::unique_ptr<Driver> window_;
   std::unique_ptr<Wizard> wizard_;
   std::unique_ptr<gui::ControllerEvents> events_;
@@ -324,7 +316,7 @@ TYPED_TEST(WindowFlow, DownloadReachesTheFinishPageAndStartsNothingUnticked) {
 
 TYPED_TEST(WindowFlow, RefusedRegistrationShowsTheFailurePage) {
   auto& w = *this->window_;
-  this->service_->SetFaults("register refuse 1\n");
+  this->env_->SetFaults("register refuse 1\n");
   this->TypeAccount();
   w.Click(ctl::InstallButon);
   ASSERT_TRUE(w.Shown(ctl::Dalej4));
@@ -349,7 +341,7 @@ void WindowFlow<Driver>::CancelInASlowDownload(bool closeRequest) {
   auto& w = *window_;
   ToGroupPage();
   // Slow enough to cancel in the middle; short enough for the service to stop afterwards.
-  service_->SetFaults("data delay * 8000\nindex delay * 8000\ndatelist delay * 8000\n");
+  env_->SetFaults("data delay * 8000\nindex delay * 8000\ndatelist delay * 8000\n");
   w.ClickRow(ctl::ListaInwestycji, 0);
   w.Click(ctl::Dalej3);
   // The downloader runs: its first request hangs in the slow service.
@@ -358,7 +350,7 @@ void WindowFlow<Driver>::CancelInASlowDownload(bool closeRequest) {
     return std::find(lines.begin(), lines.end(), "Thread Start") != lines.end();
   };
   ASSERT_TRUE(w.RunUntil(started, 10000));
-  ASSERT_TRUE(w.RunUntil([this] { return service_->server().RequestsInFlight() > 0; }, 10000));
+  ASSERT_TRUE(w.RunUntil([this] { return env_->RequestsInFlight(); }, 10000));
   if (closeRequest)
     w.RequestClose();
   else

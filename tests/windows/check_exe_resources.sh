@@ -1,13 +1,16 @@
 #!/bin/sh
-# check_exe_resources.sh EXE VERSION
+# check_exe_resources.sh EXE VERSION [--window]
 # Passes when the Windows executable EXE carries an icon, a VERSIONINFO whose
 # file and product versions are VERSION (a.b.c.d) with a company and a
 # description, and a manifest that asks for administrator rights, names
-# Windows 10/11 as supported and sets no UTF-8 active code page.
+# Windows 10/11 as supported and sets no UTF-8 active code page. With
+# --window, the windowed installer's also: the version 6 common controls and
+# per-monitor DPI awareness (v2, then per monitor).
 set -u
 
 exe=${1:-}
 version=${2:-}
+window=${3:-}
 windres=${WINDRES:-x86_64-w64-mingw32-windres}
 if [ -z "$exe" ] || [ ! -f "$exe" ] || ! printf '%s' "$version" | grep -Eq '^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$'; then
   echo "usage: check_exe_resources.sh EXE VERSION (VERSION as a.b.c.d)" >&2
@@ -41,5 +44,12 @@ if printf '%s\n' "$rc" | grep -q '<activeCodePage'; then
   echo "check_exe_resources: $exe: the manifest sets an active code page" >&2
   failed=1
 fi
+what="icon, version $version, administrator manifest"
+if [ "$window" = "--window" ]; then
+  need 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' "the manifest does not ask for the version 6 common controls"
+  need '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor</dpiAwareness>' "the manifest does not ask for per-monitor DPI awareness (v2, then v1)"
+  need '<dpiAware[^>]*>true/pm</dpiAware>' "the manifest has no per-monitor fallback for older Windows"
+  what="$what, common controls 6, per-monitor DPI"
+fi
 [ "$failed" -eq 0 ] || exit 1
-echo "check_exe_resources: $exe: icon, version $version, administrator manifest"
+echo "check_exe_resources: $exe: $what"

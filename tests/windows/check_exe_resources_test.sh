@@ -20,6 +20,10 @@ add_executable(resprobe main.cpp)
 target_link_options(resprobe PRIVATE -static -s)
 include($repo/resources/windows/windows_resources.cmake)
 vq_windows_resources(resprobe "Resource probe")
+# The windowed installer's manifest.
+add_executable(winprobe main.cpp)
+target_link_options(winprobe PRIVATE -static -s)
+vq_windows_resources(winprobe "Window probe" $repo/resources/windows/wizard.manifest.in)
 CMAKE
 echo 'int main() { return 0; }' >"$work/main.cpp"
 cmake -S "$work" -B "$work/b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" \
@@ -30,8 +34,8 @@ release=$(sed -n 's/.*kInstallerRelease = \([0-9][0-9]*\);.*/\1/p' "$repo/src/co
 exe="$work/b/resprobe.exe"
 manifest="$work/b/resprobe_resources/resprobe.manifest"
 failures=0
-expect() {  # WANT_STATUS REASON VERSION
-  out=$("$check" "$exe" "$3" 2>&1)
+expect() {  # WANT_STATUS REASON VERSION [--window]
+  out=$("$check" "$exe" "$3" ${4:-} 2>&1)
   got=$?
   if [ "$got" -ne "$1" ] || ! printf '%s\n' "$out" | grep -q -- "$2"; then
     echo "FAIL: wanted $1 (\"$2\") for version $3, got $got: $out"
@@ -57,5 +61,19 @@ expect 1 "sets an active code page" "3.7.$release.0"
 restore
 spoil 's/8e0f7a12/35138b9a/'
 expect 1 "does not name Windows 10/11" "3.7.$release.0"
+# Without --window the plain program passes; with it, it lacks what the window needs.
+expect 1 "does not ask for the version 6 common controls" "3.7.$release.0" --window
+exe="$work/b/winprobe.exe"
+manifest="$work/b/winprobe_resources/winprobe.manifest"
+expect 0 "common controls 6, per-monitor DPI" "3.7.$release.0" --window
+spoil 's/PerMonitorV2, PerMonitor/PerMonitorV2/'
+expect 1 "does not ask for per-monitor DPI awareness" "3.7.$release.0" --window
+restore
+spoil 's|true/pm|true|'
+expect 1 "no per-monitor fallback" "3.7.$release.0" --window
+restore
+spoil 's/Common-Controls/Common-Dialogs/'
+expect 1 "does not ask for the version 6 common controls" "3.7.$release.0" --window
+restore
 [ "$failures" -eq 0 ] || exit 1
 echo "all cases hold"

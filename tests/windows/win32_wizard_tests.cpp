@@ -1,0 +1,452 @@
+// The Win32 wizard window wired to its controller, in this Wine prefix, on
+// the stand-in service: a whole installation driven by messages to the real
+// controls, the pages, the dialogs and the design places at 96 and 144 DPI.
+#include <windows.h>
+// After windows.h.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <richedit.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "install/controls.h"
+#include "install/wizard.h"
+#include "platform/win32/wide.h"
+#include "scratch_machine.h"
+#include "tiny_service.h"
+#include "wizard/controller_events.h"
+#include "wizard/win32/control_text.h"
+#include "wizard/win32/dialogs.h"
+#include "wizard/win32/wizard_window.h"
+
+namespace vq {
+namespace {
+
+using wingui::WizardWindow;
+
+// The texts of a window's buttons (a task dialog's own buttons are children).
+std::vector<std::string> ButtonTexts(HWND window) {
+  std::vector<std::string> texts;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM out) -> BOOL {
+        wchar_t cls[32] = {};
+        GetClassNameW(child, cls, 32);
+        if (lstrcmpiW(cls, L"Button") == 0)
+          reinterpret_cast<std::vector<std::string>*>(out)->push_back(wingui::ControlText(child));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+// The task dialog this thread shows now.
+HWND OpenTaskDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM out) -> BOOL {
+        wchar_t cls[32] = {};
+        GetClassNameW(window, cls, 32);
+        if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class Win32Wizard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const INITCOMMONCONTROLSEX controls{
+        sizeof(INITCOMMONCONTROLSEX),
+        ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+  }
+
+  void SetUp() override {
+    SetProgramClosing(false);
+    settings_ = Settings::FromEnvironment();
+    service_ = test::StartTinyService(settings_);
+  }
+
+  void TearDown() override {
+    SetProgramClosing(true);
+    link_.reset();
+    wizard_.reset();
+    window_.reset();
+    SetProgramClosing(false);
+  }
+
+  void Start(int dpi = 96, std::vector<std::string> args = {}) {
+    window_ = std::make_unique<WizardWindow>(dpi);
+    window_->SetDialogAnswers(&board_);
+    board_.Always(dialog::kLicence, DialogAnswer::WhenShown(true));
+    board_.Otherwise(DialogAnswer::WhenShown(false));
+    board_.onShown = [this](std::string_view id) { Seen(id); };
+    wizard_ = std::make_unique<Wizard>(*machine_, settings_, *window_, std::move(args));
+    link_ = std::make_unique<gui::ControllerEvents>(*wizard_);
+    window_->SetEvents(link_.get());
+    started_ = wizard_->FormCreate();
+    if (started_ == StartOutcome::Wizard) window_->ShowCentred();
+  }
+
+  // What each modal window showed while it stood open.
+  void Seen(std::string_view id) {
+    seen_.emplace_back(id);
+    if (id == dialog::kLicence) {
+      licenceShowedYes_ =
+          SendMessageW(window_->Licence().Control("Accept"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    } else if (id != dialog::kPrivacyPolicy && id != dialog::kUpdateNotice) {
+      buttons_ = ButtonTexts(OpenTaskDialog());
+    }
+  }
+
+  HWND W(const char* name) const { return window_->Control(name); }
+  bool Shown(const char* name) const { return IsWindowVisible(W(name)) != FALSE; }
+  bool Checked(const char* name) const { return SendMessageW(W(name), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  void Click(const char* name) { SendMessageW(W(name), BM_CLICK, 0, 0); }
+  // A label or picture takes a click as the mouse gives it.
+  void ClickStatic(const char* name) {
+    SendMessageW(W(name), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(W(name), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  }
+  void Type(const char* name, const std::string& text) {
+    const std::wstring wide = win32::Wide(text);
+    SendMessageW(W(name), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  // A key as the keyboard delivers it: posted to the control, through the window's loop.
+  void Key(HWND target, WPARAM key, bool ctrl = false, bool alt = false) {
+    BYTE state[256];
+    GetKeyboardState(state);
+    state[VK_CONTROL] = ctrl ? 0x80 : 0;
+    state[VK_MENU] = alt ? 0x80 : 0;
+    SetKeyboardState(state);
+    PostMessageW(target, alt && !ctrl ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 1);
+    PostMessageW(target, alt && !ctrl ? WM_SYSKEYUP : WM_KEYUP, key, 0xC0000001);
+    window_->ProcessPendingEvents();
+    state[VK_CONTROL] = state[VK_MENU] = 0;
+    SetKeyboardState(state);
+  }
+  void SelectRow(const char* list, int row) {
+    ListView_SetItemState(W(list), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  }
+  // Turns the window's loop until `done` holds; bounded.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      window_->ProcessPendingEvents();
+    }
+    return true;
+  }
+  // Client place of a control in the wizard window.
+  RECT Place(HWND control) const {
+    RECT r;
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, window_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+
+  void ToGroupPage() {
+    Type(ctl::edtMail, "jan.kowalski@example.com");
+    Type(ctl::edtPassword, "jan.kowalski@example.com");
+    Click(ctl::InstallButon);
+    ASSERT_TRUE(Shown(ctl::ListaInwestycji));
+    ASSERT_TRUE(Shown(ctl::Dalej3));
+  }
+
+  test::ScratchMachine machine_;
+  Settings settings_;
+  std::unique_ptr<test::TinyService> service_;
+  std::unique_ptr<WizardWindow> window_;
+  std::unique_ptr<Wizard> wizard_;
+  std::unique_ptr<gui::ControllerEvents> link_;
+  StartOutcome started_ = StartOutcome::Ended;
+  DialogAnswers board_;
+  bool licenceShowedYes_ = false;
+  std::vector<std::string> seen_;
+  std::vector<std::string> buttons_;
+};
+
+TEST_F(Win32Wizard, AWholeInstallationRunsFromTheKeyboardAndMouseToTheFinishPage) {
+  Start();
+  ASSERT_EQ(started_, StartOutcome::Wizard);
+  ToGroupPage();
+  EXPECT_EQ(seen_, std::vector<std::string>{"licence"});
+  ASSERT_GT(ListView_GetItemCount(W(ctl::ListaInwestycji)), 0);
+  // The group is ticked from the keyboard; each press turns it over.
+  SelectRow(ctl::ListaInwestycji, 0);
+  for (const int picture : {1, 0, 1}) {
+    Key(W(ctl::ListaInwestycji), VK_SPACE);
+    EXPECT_EQ(window_->RowPicture(ctl::ListaInwestycji, 0), picture);
+  }
+  const std::string chosen = wizard_->Form().groups.at(0).caption;
+  Click(ctl::Dalej3);
+  ASSERT_TRUE(PumpUntil([&] { return Shown(ctl::Dalej4) || wizard_->Closed(); }));
+  EXPECT_EQ(wingui::ControlText(W(ctl::lbl1)), "Installation successful!");
+  // The list shows the controller's rows; the chosen group ended with a tick.
+  const auto& rows = wizard_->Form().downloads;
+  ASSERT_EQ(ListView_GetItemCount(W(ctl::Pobieram)), static_cast<int>(rows.size()));
+  bool chosenFinished = false;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    wchar_t status[128] = {};
+    ListView_GetItemText(W(ctl::Pobieram), static_cast<int>(row), 2, status, 128);
+    EXPECT_EQ(window_->RowPicture(ctl::Pobieram, static_cast<int>(row)), rows[row].picture) << row;
+    EXPECT_EQ(win32::Utf8(status), rows[row].subItems.at(1)) << row;
+    if (rows[row].caption == chosen)
+      chosenFinished = rows[row].picture == 1 && win32::Utf8(status) == "Finished";
+  }
+  EXPECT_TRUE(chosenFinished) << chosen;
+  // The log view shows the lines the run added, the last one last.
+  const std::string memo = wingui::ControlText(W(ctl::Memo4));
+  ASSERT_FALSE(wizard_->LogLines().empty());
+  EXPECT_TRUE(memo.ends_with(wizard_->LogLines().back())) << memo;
+  EXPECT_NE(memo.find("\r\nThread Start"), std::string::npos);
+  ClickStatic(ctl::lblRun);  // untick "Start Vantiqo "
+  EXPECT_FALSE(Checked(ctl::cbRun));
+  Click(ctl::Dalej4);
+  EXPECT_EQ(wizard_->Outcome(), InstallOutcome::Success);
+  EXPECT_TRUE(window_->Closing());
+  EXPECT_TRUE(machine_->FileExists("C:\\ProgramData\\vantiqo\\Settings\\settings.db"));
+}
+
+TEST_F(Win32Wizard, ARefusedLicenceKeepsTheAccountPageAndTheNextShowingRemembersYes) {
+  Start();
+  Type(ctl::edtMail, "jan.kowalski@example.com");
+  Type(ctl::edtPassword, "jan.kowalski@example.com");
+  board_.Always(dialog::kLicence, DialogAnswer::WhenShown(false));
+  Click(ctl::InstallButon);
+  ASSERT_EQ(seen_.size(), 2u);
+  EXPECT_EQ(seen_[0], "licence");
+  EXPECT_EQ(seen_[1], window_->MessagesShown().back());
+  EXPECT_EQ(buttons_, std::vector<std::string>{"OK"});
+  EXPECT_TRUE(Shown(ctl::edtMail));
+  EXPECT_TRUE(Shown(ctl::InstallButon));
+  EXPECT_FALSE(Shown(ctl::ListaInwestycji));
+  // Chosen "Yes" once, the agreement shows it again.
+  PostMessageW(window_->Licence().Control("Accept"), BM_CLICK, 0, 0);
+  window_->ProcessPendingEvents();
+  EXPECT_TRUE(IsWindowEnabled(window_->Licence().Control("Button1")));
+  board_.Always(dialog::kLicence, DialogAnswer::WhenShown(true));
+  seen_.clear();
+  Click(ctl::InstallButon);
+  EXPECT_TRUE(licenceShowedYes_);
+  EXPECT_TRUE(Shown(ctl::ListaInwestycji));
+}
+
+TEST_F(Win32Wizard, TheAdvancedPagesGoBackAndForthToTheSamePlaces) {
+  Start();
+  Type(ctl::edtMail, "jan.kowalski@example.com");
+  Type(ctl::edtPassword, "jan.kowalski@example.com");
+  ClickStatic(ctl::Label1);
+  ASSERT_TRUE(Checked(ctl::cbAdv));
+  Click(ctl::InstallButon);
+  ASSERT_TRUE(Shown(ctl::Dalej1));
+  const RECT folder = Place(W(ctl::KatalogEXE));
+  EXPECT_EQ(folder.left, 142);
+  EXPECT_EQ(folder.top, 182);
+  EXPECT_FALSE(Shown(ctl::edtMail));
+  Click(ctl::Dalej1);
+  ASSERT_TRUE(Shown(ctl::Dalej2));
+  EXPECT_EQ(Place(W(ctl::edtProxy)).top, 132);
+  EXPECT_FALSE(IsWindowEnabled(W(ctl::edtProxy)));
+  Click(ctl::cbProxy);
+  EXPECT_TRUE(IsWindowEnabled(W(ctl::edtProxy)));
+  Click(ctl::wstecz2);
+  EXPECT_EQ(Place(W(ctl::KatalogEXE)).top, folder.top);
+  EXPECT_GT(Place(W(ctl::edtProxy)).top, 325);
+  Click(ctl::wstecz1);
+  EXPECT_TRUE(Shown(ctl::edtMail));
+  EXPECT_GT(Place(W(ctl::KatalogEXE)).top, 325);
+}
+
+TEST_F(Win32Wizard, CtrlAltTShowsTheDiagnosticsAndCtrlTOrAltTDoNot) {
+  Start();
+  struct Case {
+    bool ctrl, alt, shown;
+  };
+  for (const Case& c : {Case{true, false, false}, Case{false, true, false}, Case{true, true, true}}) {
+    Key(W(ctl::edtMail), 'T', c.ctrl, c.alt);
+    EXPECT_EQ(Shown(ctl::Button1), c.shown) << c.ctrl << c.alt;
+    EXPECT_EQ(Shown(ctl::test), c.shown) << c.ctrl << c.alt;
+  }
+  // "Pokaz log": the update notice, then the log view and "Zapisz log".
+  Click(ctl::Button1);
+  EXPECT_EQ(seen_.back(), dialog::kUpdateNotice);
+  EXPECT_TRUE(Shown(ctl::Memo4));
+  EXPECT_TRUE(Shown(ctl::Button3));
+}
+
+TEST_F(Win32Wizard, PolishLettersAndAMailOutsideAsciiReachTheController) {
+  Start();
+  const std::string mail = "zażółć.gęślą@jaźń.pl";
+  Type(ctl::edtMail, mail);
+  EXPECT_EQ(wizard_->Form().account.email, mail);
+  EXPECT_EQ(wingui::ControlText(W(ctl::edtMail)), mail);
+  // The phone field's filter drops letters and keeps digits.
+  SendMessageW(W(ctl::edtTel), WM_CHAR, 'a', 0);
+  SendMessageW(W(ctl::edtTel), WM_CHAR, '7', 0);
+  EXPECT_EQ(wingui::ControlText(W(ctl::edtTel)), "7");
+}
+
+TEST_F(Win32Wizard, TheLicenceShowsItsHeadingsBulletsAndAMarkedLink) {
+  Start();
+  HWND text = window_->Licence().Control("HTMLCredit1");
+  const std::string shown = wingui::ControlText(text);
+  EXPECT_NE(shown.find("VANTIQO SOFTWARE LICENCE AGREEMENT"), std::string::npos);
+  EXPECT_NE(shown.find("education;"), std::string::npos);
+  const auto links = wingui::RichEditLinks(text);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].first, "www.vantiqo.example");
+  EXPECT_EQ(links[0].second, "http://www.vantiqo.example");
+  // The list's items are bulleted paragraphs of the control itself.
+  int bullets = 0;
+  const auto lines = static_cast<int>(SendMessageW(text, EM_GETLINECOUNT, 0, 0));
+  for (int line = 0; line < lines; ++line) {
+    const auto first = static_cast<LONG>(SendMessageW(text, EM_LINEINDEX, line, 0));
+    SendMessageW(text, EM_SETSEL, first, first);
+    PARAFORMAT2 para{};
+    para.cbSize = sizeof para;
+    SendMessageW(text, EM_GETPARAFORMAT, 0, reinterpret_cast<LPARAM>(&para));
+    bullets += para.wNumbering == PFN_BULLET;
+  }
+  EXPECT_EQ(bullets, 3);
+}
+
+TEST_F(Win32Wizard, TheUninstallQuestionHasExactlyYesAndNo) {
+  Start(96, {"UNINSTALL"});
+  EXPECT_EQ(started_, StartOutcome::Ended);
+  ASSERT_FALSE(seen_.empty());
+  EXPECT_EQ(seen_[0], window_->MessagesShown().at(0));
+  EXPECT_EQ(buttons_, (std::vector<std::string>{"Yes", "No"}));
+}
+
+// A reset draws again only the rows that differ; whatever came before, the
+// list then shows exactly the rows of the last reset.
+TEST_F(Win32Wizard, ListResetsShowExactlyTheirRows) {
+  Start();
+  WizardView& view = *window_;
+  auto shown = [&] {
+    std::vector<std::string> rows;
+    for (int i = 0; i < ListView_GetItemCount(W(ctl::Pobieram)); ++i) {
+      wchar_t name[64] = {}, status[64] = {};
+      ListView_GetItemText(W(ctl::Pobieram), i, 1, name, 64);
+      ListView_GetItemText(W(ctl::Pobieram), i, 2, status, 64);
+      rows.push_back(win32::Utf8(name) + "/" + win32::Utf8(status) + "/" +
+                     std::to_string(window_->RowPicture(ctl::Pobieram, i)));
+    }
+    return rows;
+  };
+  const std::vector<std::vector<ListRow>> resets = {
+      {{"a", {"a", "waiting..."}, 2}},
+      {{"a", {"a", "waiting..."}, 2}, {"b", {"b", "waiting..."}, 2}, {"c", {"c", "waiting..."}, 2}},
+      {{"a", {"a", "Finished"}, 1}, {"b", {"b", "waiting..."}, 2}, {"c", {"c", "Downloading..."}, 5}},
+      {{"x", {"x", "waiting..."}, 0}, {"b", {"b", "waiting..."}, 2}},
+      {},
+  };
+  for (const auto& rows : resets) {
+    view.ListReset(ctl::Pobieram, rows);
+    std::vector<std::string> want;
+    for (const auto& row : rows)
+      want.push_back(row.subItems[0] + "/" + row.subItems[1] + "/" + std::to_string(row.picture));
+    EXPECT_EQ(shown(), want);
+  }
+}
+
+// A move to a monitor of another DPI (Wine never sends it; the test does):
+// every place, size and font takes the new scale.
+TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {
+  Start(96);
+  HFONT before = reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0));
+  RECT suggested{100, 100, 100 + 917, 100 + 488};
+  SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(window_->Dpi(), 144);
+  const wingui::Scale scale{144};
+  RECT outer;
+  GetWindowRect(window_->Handle(), &outer);
+  EXPECT_EQ(outer.right - outer.left, scale(kWindowWidth));
+  for (const char* name : {ctl::edtMail, ctl::cbCUR, ctl::rgRegion, ctl::InstallButon, ctl::Image1}) {
+    const auto* d = FindControlDesign(name);
+    const RECT r = Place(W(name));
+    EXPECT_NEAR(r.left, scale(d->left), 1) << name;
+    EXPECT_NEAR(r.top, scale(d->top), 1) << name;
+    EXPECT_NEAR(r.right - r.left, scale(d->width), 1) << name;
+  }
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_NE(reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0)), before);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, 144, 72));
+}
+
+// A logoff while a step of the run works is held with a reason; an idle
+// window lets the session end and then closes as "Cancel" does.
+TEST_F(Win32Wizard, ALogoffIsHeldOnlyWhileAStepWorks) {
+  Start();
+  Type(ctl::edtMail, "jan.kowalski@example.com");
+  Type(ctl::edtPassword, "jan.kowalski@example.com");
+  LRESULT during = TRUE;
+  bool held = false;
+  board_.onShown = [&](std::string_view) {  // the licence stands open inside "install >>>"
+    during = SendMessageW(window_->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    held = window_->ShutdownHeld();
+  };
+  board_.Always(dialog::kLicence, DialogAnswer::WhenShown(false));
+  Click(ctl::InstallButon);
+  EXPECT_EQ(during, FALSE);
+  EXPECT_TRUE(held);
+  // The step is over: the reason is withdrawn and the session may end.
+  EXPECT_FALSE(window_->ShutdownHeld());
+  EXPECT_EQ(SendMessageW(window_->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  EXPECT_FALSE(window_->Closing());
+  SendMessageW(window_->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_TRUE(window_->Closing());
+  EXPECT_TRUE(ProgramClosing());
+}
+
+// Every control seen at start stands at its design place scaled by DPI / 96,
+// within a pixel, and every button's text fits its button.
+TEST_F(Win32Wizard, DesignPlacesHoldAt96And144Dpi) {
+  for (const int dpi : {96, 144}) {
+    Start(dpi);
+    const wingui::Scale scale{dpi};
+    RECT outer;
+    GetWindowRect(window_->Handle(), &outer);
+    EXPECT_EQ(outer.right - outer.left, scale(kWindowWidth)) << dpi;
+    EXPECT_EQ(outer.bottom - outer.top, scale(kWindowHeight)) << dpi;
+    for (const auto& d : WizardControls()) {
+      const RECT r = Place(W(d.name));
+      EXPECT_NEAR(r.left, scale(d.left), 1) << d.name << " at " << dpi;
+      EXPECT_NEAR(r.top, scale(d.top), 1) << d.name << " at " << dpi;
+      if (d.width > 0) {
+        EXPECT_NEAR(r.right - r.left, scale(d.width), 1) << d.name << " at " << dpi;
+      }
+      if (d.height > 0) {
+        EXPECT_NEAR(r.bottom - r.top, scale(d.height), 1) << d.name << " at " << dpi;
+      }
+      if (d.kind != ControlKind::Button && d.kind != ControlKind::Label) continue;
+      HDC dc = GetDC(W(d.name));
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W(d.name), WM_GETFONT, 0, 0)));
+      const std::wstring text = win32::Wide(wingui::ControlText(W(d.name)));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      SelectObject(dc, old);
+      ReleaseDC(W(d.name), dc);
+      EXPECT_LE(size.cx, r.right - r.left) << d.name << " at " << dpi;
+    }
+    TearDown();
+    SetProgramClosing(false);
+  }
+}
+
+}  // namespace
+}  // namespace vq
