@@ -58,6 +58,29 @@ void HandOffQueue::Run(const std::function<void()>& work, const std::function<bo
   }
 }
 
+void HandOffQueue::RunTaken(std::unique_lock<std::mutex>& lock, Task* task) {
+  queued_.fetch_sub(1, std::memory_order_release);
+  task->state.store(kStarted, std::memory_order_relaxed);
+  const std::function<void()>& work = *task->work;
+  lock.unlock();
+  try {
+    work();
+  } catch (...) {
+    lock.lock();
+    task->state.store(kFinished, std::memory_order_release);
+    if (workersSleeping_ > 0) workerCv_.notify_all();
+    throw;
+  }
+  lock.lock();
+  // The last touch of the task: its worker may return at once.
+  task->state.store(kFinished, std::memory_order_release);
+  if (workersSleeping_ > 0) {
+    lock.unlock();
+    workerCv_.notify_all();
+    lock.lock();
+  }
+}
+
 int HandOffQueue::Drain(std::chrono::microseconds linger, std::chrono::microseconds budget) {
   const Clock::time_point end = Clock::now() + budget;
   int ran = 0;
@@ -70,26 +93,11 @@ int HandOffQueue::Drain(std::chrono::microseconds linger, std::chrono::microseco
       while (!queue_.empty()) {
         Task* task = queue_.front();
         queue_.pop_front();
-        queued_.fetch_sub(1, std::memory_order_release);
-        task->state.store(kStarted, std::memory_order_relaxed);
-        const std::function<void()>& work = *task->work;
-        lock.unlock();
         try {
-          work();
+          RunTaken(lock, task);
         } catch (...) {
-          lock.lock();
-          task->state.store(kFinished, std::memory_order_release);
-          if (workersSleeping_ > 0) workerCv_.notify_all();
           draining_ = false;
           throw;
-        }
-        lock.lock();
-        // The last touch of the task: its worker may return at once.
-        task->state.store(kFinished, std::memory_order_release);
-        if (workersSleeping_ > 0) {
-          lock.unlock();
-          workerCv_.notify_all();
-          lock.lock();
         }
         ++ran;
       }
@@ -113,6 +121,15 @@ int HandOffQueue::Drain(std::chrono::microseconds linger, std::chrono::microseco
   }
   if (more) wake_();
   return ran;
+}
+
+bool HandOffQueue::RunNext() {
+  std::unique_lock lock(mutex_);
+  if (queue_.empty()) return false;
+  Task* task = queue_.front();
+  queue_.pop_front();
+  RunTaken(lock, task);
+  return true;
 }
 
 bool HandOffQueue::WaitForWork(std::chrono::milliseconds timeout) {

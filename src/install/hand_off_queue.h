@@ -39,6 +39,10 @@ class HandOffQueue {
   // after each for the next, for at most `budget`. Returns how many ran.
   int Drain(std::chrono::microseconds linger = kLinger, std::chrono::microseconds budget = kDrainBudget);
 
+  // UI side: runs the first queued hand-off only, for a polling loop that
+  // does something of its own after each (it sends no wake). True when one ran.
+  bool RunNext();
+
   // UI side: sleeps until a hand-off is queued or `timeout` passes; true when one is queued.
   bool WaitForWork(std::chrono::milliseconds timeout);
 
@@ -52,6 +56,9 @@ class HandOffQueue {
   };
   static constexpr int kQueued = 0, kStarted = 1, kFinished = 2;
 
+  // With `lock` held: runs `task`, taken off the queue, with the lock
+  // released and hands it back finished; rethrows what the work threw.
+  void RunTaken(std::unique_lock<std::mutex>& lock, Task* task);
   bool SpinUntil(const std::function<bool()>& ready, std::chrono::microseconds limit) const;
 
   std::function<void()> wake_;

@@ -1,45 +1,48 @@
 #include "install/ui_relay.h"
 
+#include <exception>
+
 namespace vq {
 
+namespace {
+
+bool Never() { return false; }
+
+}  // namespace
+
 void UiRelay::Relay(const std::function<void()>& call) {
-  Pending pending{&call, nullptr};
-  std::unique_lock lock(mutex_);
-  queue_.push_back(&pending);
-  wake_.notify_all();
-  wake_.wait(lock, [&pending] { return pending.done; });
+  // One pointer in the closure: the hand-off needs no allocation.
+  struct Pending {
+    UiRelay& relay;
+    const std::function<void()>& call;
+    std::exception_ptr error;
+  } pending{*this, call, nullptr};
+  const std::function<void()> run = [&pending] {
+    pending.relay.relayed_ = true;
+    try {
+      pending.call();
+    } catch (...) {
+      pending.error = std::current_exception();
+    }
+  };
+  queue_.Run(run, Never);
   if (pending.error) std::rethrow_exception(pending.error);
 }
 
 void UiRelay::Finish() {
-  const std::lock_guard lock(mutex_);
-  finished_ = true;
-  wake_.notify_all();
+  const std::function<void()> finish = [this] { finished_ = true; };
+  queue_.Run(finish, Never);
 }
 
 void UiRelay::Serve() {
   std::exception_ptr eventsError;
   bool answered = false;
-  std::unique_lock lock(mutex_);
   for (;;) {
-    wake_.wait_for(lock, kBeat, [this] { return finished_ || !queue_.empty(); });
-    bool relayed = false;
-    while (!queue_.empty()) {
-      Pending* pending = queue_.front();
-      queue_.pop_front();
-      lock.unlock();
-      try {
-        (*pending->run)();
-      } catch (...) {
-        pending->error = std::current_exception();
-      }
-      lock.lock();
-      pending->done = true;
-      relayed = true;
-      wake_.notify_all();
-    }
-    if (finished_ && answered && !relayed) break;
-    lock.unlock();
+    if (!finished_) queue_.WaitForWork(kBeat);
+    relayed_ = false;
+    // One hand-off at a time: the window's events run after each relayed call.
+    queue_.RunNext();
+    if (finished_ && answered && !relayed_) break;
     try {
       ui_.ProcessPendingEvents();
     } catch (...) {
@@ -47,9 +50,7 @@ void UiRelay::Serve() {
       if (!eventsError) eventsError = std::current_exception();
     }
     answered = true;
-    lock.lock();
   }
-  lock.unlock();
   if (eventsError) std::rethrow_exception(eventsError);
 }
 

@@ -7,16 +7,13 @@
 // controls are only ever touched from that thread, and a question's answer
 // reaches the work as before.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <exception>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 
 #include "common/user_interface.h"
+#include "install/hand_off_queue.h"
 
 namespace vq {
 
@@ -44,7 +41,8 @@ class UiRelay final : public UserInterface {
   bool ProcessPendingEvents() override;
   void RunInUiThread(const std::function<void()>& work) override;
 
-  // The work's end, however it ended.
+  // The work's end, however it ended; from the work's thread, after its last
+  // relayed call. Handed to the UI thread like a call, so it lands behind them.
   void Finish();
   // On the UI thread until Finish: runs the relayed calls as they come and
   // the pending events every kBeat, at least once, and after each relayed
@@ -52,19 +50,16 @@ class UiRelay final : public UserInterface {
   void Serve();
 
  private:
-  struct Pending {
-    const std::function<void()>* run;
-    std::exception_ptr error;
-    bool done = false;
-  };
   // From the work's thread: runs `call` on the UI thread and waits for it.
   void Relay(const std::function<void()>& call);
 
   UserInterface& ui_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Pending*> queue_;
+  // No wake-up: Serve sleeps in the queue between beats. Nothing queued is
+  // ever given up, as a question must get its answer.
+  HandOffQueue queue_;
+  // UI thread only: set by the hand-offs as they run.
   bool finished_ = false;
+  bool relayed_ = false;
 };
 
 // Runs work(UserInterface&) on a helper thread while the calling UI thread

@@ -52,6 +52,36 @@ TEST(HandOffQueue, EachHandOffRunsOnTheUiThreadInOrderBeforeItsWorkerGoesOn) {
   for (int i = 0; i < kCount; ++i) ASSERT_EQ(seen[static_cast<std::size_t>(i)], i);
 }
 
+// A loop that does its own step after each hand-off (a window's events).
+TEST(HandOffQueue, RunNextRunsOneHandOffAndLeavesTheNextToTheLoop) {
+  HandOffQueue queue;
+  EXPECT_FALSE(queue.RunNext());
+  std::vector<int> seen;  // touched by the UI thread only
+  std::vector<std::size_t> seenAtEachStep;
+  std::atomic<bool> finished{false};
+  constexpr int kCount = 2000;
+  std::thread worker([&] {
+    for (int i = 0; i < kCount; ++i) queue.Run([&seen, i] { seen.push_back(i); }, [] { return false; });
+    finished = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (!finished && std::chrono::steady_clock::now() < end) {
+    if (queue.RunNext()) {
+      seenAtEachStep.push_back(seen.size());
+    } else {
+      queue.WaitForWork(5ms);
+    }
+  }
+  worker.join();
+  EXPECT_FALSE(queue.RunNext());
+  ASSERT_EQ(seen.size(), static_cast<std::size_t>(kCount));
+  ASSERT_EQ(seenAtEachStep.size(), static_cast<std::size_t>(kCount)) << "two ran in one step";
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(seen[static_cast<std::size_t>(i)], i);
+    ASSERT_EQ(seenAtEachStep[static_cast<std::size_t>(i)], static_cast<std::size_t>(i) + 1);
+  }
+}
+
 TEST(HandOffQueue, AHandOffNotStartedIsDroppedWhenItsWorkerGivesUp) {
   HandOffQueue queue;
   std::atomic<bool> closing{false}, returned{false}, ran{false};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -99,6 +100,46 @@ TEST(AnsweringWait, PendingEventsRunDuringTheWork) {
   const int before = ui.PendingEventCalls();
   RunAnswering(ui, [](UserInterface&) {});
   EXPECT_GE(ui.PendingEventCalls(), before + 1);
+}
+
+// Each call the work relays is followed by the window's events before the
+// work goes on, the last one too, so the window shows every state it passed.
+TEST(AnsweringWait, TheWindowRunsItsEventsAfterEachRelayedCall) {
+  ClosingFlagGuard closing;
+  ThreadNotingUi ui;
+  std::vector<std::size_t> linesSeen;  // by each events run, on the UI thread
+  ui.onPendingEvents = [&](int) { linesSeen.push_back(ui.LogLines().size()); };
+  RunAnswering(ui, [](UserInterface& relay) {
+    relay.AddLogLine("one");
+    relay.AddLogLine("two");
+  });
+  linesSeen.erase(std::unique(linesSeen.begin(), linesSeen.end()), linesSeen.end());
+  ASSERT_GE(linesSeen.size(), 2u);
+  EXPECT_EQ(std::vector<std::size_t>(linesSeen.end() - 2, linesSeen.end()), (std::vector<std::size_t>{1, 2}));
+}
+
+// A failure of the window's events does not abandon the work: its question
+// is still answered, and the failure reaches the caller once the work ended.
+TEST(AnsweringWait, AFailingEventsRunWaitsForTheWorksEnd) {
+  ClosingFlagGuard closing;
+  ThreadNotingUi ui;
+  ui.Answer("keep", true);
+  ui.onPendingEvents = [](int n) {
+    if (n == 1) throw std::runtime_error("window failed");
+  };
+  bool kept = false;
+  try {
+    RunAnswering(ui, [&](UserInterface& relay) {
+      PendingEventsRan(ui, 1);
+      kept = relay.AskYesNo("keep", "Vantiqo", "Keep?");
+      relay.AddLogLine("after the failure");
+    });
+    ADD_FAILURE() << "the events' failure was lost";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "window failed");
+  }
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(ui.LogLines(), (std::vector<std::string>{"after the failure"}));
 }
 
 // "Cancel" pressed while the work runs does not cut it short: it ends and its
