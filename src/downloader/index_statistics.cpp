@@ -43,21 +43,25 @@ int ValueDecimals(SqlConnection& store, std::string_view group) {
 
 // The parent condition without an index on G7 reads the whole table for
 // every instrument. Only rows with a G7 text can meet it (an empty text never
-// equals the integer Lp), so those rows are listed once per group and the
-// same condition is tested on them alone.
+// equals the integer Lp), so those rows are listed once per group with G7
+// under numeric affinity, the form the comparison with Lp gives it, and
+// indexed on that key. The key only narrows the rows: the same condition is
+// still tested on each.
 constexpr const char* kChildrenOfAll =
     "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
     "WHERE G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)";
 constexpr const char* kChildrenAmongListed =
     "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
-    "WHERE rowid IN (SELECT r FROM temp.vq_child_rows) AND G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT "
-    "1)";
+    "WHERE rowid IN (SELECT r FROM temp.vq_child_keys WHERE k = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT "
+    "1)) "
+    "AND G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)";
 
 // Statistics change only R7 to R10, so the list stays right for the whole group.
 bool ListChildRows(SqlConnection& store) {
-  return ExecSql(store, "CREATE TEMP TABLE IF NOT EXISTS vq_child_rows (r INTEGER PRIMARY KEY)") &&
-         ExecSql(store, "DELETE FROM temp.vq_child_rows") &&
-         ExecSql(store, "INSERT INTO temp.vq_child_rows SELECT rowid FROM main.Indeks WHERE G7 <> ''");
+  return ExecSql(store, "CREATE TEMP TABLE IF NOT EXISTS vq_child_keys (r INTEGER PRIMARY KEY, k NUMERIC)") &&
+         ExecSql(store, "CREATE INDEX IF NOT EXISTS temp.vq_child_keys_k ON vq_child_keys (k)") &&
+         ExecSql(store, "DELETE FROM temp.vq_child_keys") &&
+         ExecSql(store, "INSERT INTO temp.vq_child_keys SELECT rowid, G7 FROM main.Indeks WHERE G7 <> ''");
 }
 
 }  // namespace
