@@ -30,7 +30,7 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 // The group's G7 in LstGrp as a non-zero whole number asks for four decimals.
 int ValueDecimals(SqlConnection& store, std::string_view group) {
   try {
-    SqlStatement q(store, "SELECT G7 FROM LstGrp WHERE Name = ?");
+    SqlStatement q = SqlStatement::Kept(store, "SELECT G7 FROM LstGrp WHERE Name = ?");
     q.BindText(1, group);
     if (q.Step()) {
       const std::string g7 = q.ColumnText(0);
@@ -109,12 +109,12 @@ void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const Index
     const std::string groupPattern = LikeLiteral(target.groupName);
     std::optional<SqlStatement> own, children;
     try {
-      own.emplace(
+      own.emplace(SqlStatement::Kept(
           store,
-          "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'");
+          "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'"));
       // An empty header updates nothing: no list is made for it.
       const bool listed = header[0].NRID > 0 && ListChildRows(store);
-      children.emplace(store, listed ? kChildrenAmongListed : kChildrenOfAll);
+      children.emplace(SqlStatement::Kept(store, listed ? kChildrenAmongListed : kChildrenOfAll));
     } catch (const SqlError&) {
       // Every update fails alike; they are ignored as a whole.
     }

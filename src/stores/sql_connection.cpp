@@ -153,13 +153,35 @@ SqlStatement::SqlStatement(SqlConnection& connection, std::string_view sql) : db
   if (stmt_ == nullptr) throw SqlError(SQLITE_MISUSE, "no statement in the text");
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }
+SqlStatement SqlStatement::Kept(SqlConnection& connection, std::string_view sql) {
+  sqlite3_stmt* kept = connection.TakeCached(sql);
+  SqlStatement statement =
+      kept != nullptr ? SqlStatement(connection.Handle(), kept) : SqlStatement(connection, sql);
+  statement.keptBy_ = &connection;
+  statement.keptSql_ = std::string(sql);
+  return statement;
+}
+
+void SqlStatement::Release() noexcept {
+  if (stmt_ != nullptr && keptBy_ != nullptr) {
+    sqlite3_reset(stmt_);
+    keptBy_->PutCached(keptSql_, stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  keptBy_ = nullptr;
+}
+
+SqlStatement::~SqlStatement() { Release(); }
 
 SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    Release();
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    keptBy_ = std::exchange(other.keptBy_, nullptr);
+    keptSql_ = std::move(other.keptSql_);
   }
   return *this;
 }

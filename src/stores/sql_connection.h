@@ -81,8 +81,15 @@ class SqlStatement {
  public:
   // Compiles the first statement of the text; throws SqlError.
   SqlStatement(SqlConnection& connection, std::string_view sql);
+  // The same, for a text run again and again: the compiled statement is kept
+  // on the connection (which must outlive it) and given back reset.
+  static SqlStatement Kept(SqlConnection& connection, std::string_view sql);
   ~SqlStatement();
-  SqlStatement(SqlStatement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+  SqlStatement(SqlStatement&& other) noexcept
+      : db_(other.db_),
+        stmt_(std::exchange(other.stmt_, nullptr)),
+        keptBy_(std::exchange(other.keptBy_, nullptr)),
+        keptSql_(std::move(other.keptSql_)) {}
   SqlStatement& operator=(SqlStatement&& other) noexcept;
   SqlStatement(const SqlStatement&) = delete;
   SqlStatement& operator=(const SqlStatement&) = delete;
@@ -114,9 +121,13 @@ class SqlStatement {
   sqlite3_stmt* Handle() const { return stmt_; }
 
  private:
+  SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   void Check(int rc) const;
+  void Release() noexcept;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  SqlConnection* keptBy_ = nullptr;
+  std::string keptSql_;
 };
 
 // BEGIN on construction, ROLLBACK on destruction unless committed. Inside a

@@ -90,6 +90,10 @@ TEST_F(StoreOperations, CloseLeavesNoHandleOnTheFile) {
   };
   EXPECT_TRUE(ExecSql(db, "INSERT INTO t (v) VALUES (?)", {std::string("x")}));
   EXPECT_TRUE(ExecSql(db, "SELECT v FROM t"));
+  {
+    SqlStatement kept = SqlStatement::Kept(db, "SELECT count(*) FROM t");
+    EXPECT_TRUE(kept.Step());
+  }
   ASSERT_GT(openOnStore(), 0);
   db.Close();
   EXPECT_EQ(openOnStore(), 0);
