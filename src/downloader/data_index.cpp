@@ -66,10 +66,10 @@ void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
         f.PLK.clear();
         f.groupNumber = -1;
       }
-    SqlStatement rows(
+    SqlStatement rows = SqlStatement::Kept(
         ctx.store, "SELECT Lp, PLK, GRP, G2, G3, G7, R1, R9, R10 FROM Indeks WHERE GRP LIKE ? ESCAPE '\\'");
     rows.BindText(1, LikeLiteral(group));
-    SqlStatement parent(ctx.store, "SELECT R9, R10 FROM Indeks WHERE Lp = ? LIMIT 1");
+    SqlStatement parent = SqlStatement::Kept(ctx.store, "SELECT R9, R10 FROM Indeks WHERE Lp = ? LIMIT 1");
     while (rows.Step()) {
       FundEntry f;
       f.Lp = DecimalOr(rows.ColumnText(0), 0);

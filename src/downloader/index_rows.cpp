@@ -49,7 +49,7 @@ int ReplaceGroupIndexRows(SqlConnection& store, std::string_view group, const st
   int inserted = 0;
   if (rows.size() > 1) {
     log.Detail("PobierzIdxFull - Przepisałem do tablicy");
-    SqlStatement insert(store, InsertStatement());
+    SqlStatement insert = SqlStatement::Kept(store, InsertStatement());
     summary.reserve(summary.size() + rows.size() - 1);
     for (std::size_t r = 1; r < rows.size(); ++r) {
       const AnswerRow& row = rows[r];

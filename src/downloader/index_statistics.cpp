@@ -30,7 +30,7 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 // The group's G7 in LstGrp as a non-zero whole number asks for four decimals.
 int ValueDecimals(SqlConnection& store, std::string_view group) {
   try {
-    SqlStatement q(store, "SELECT G7 FROM LstGrp WHERE Name = ?");
+    SqlStatement q = SqlStatement::Kept(store, "SELECT G7 FROM LstGrp WHERE Name = ?");
     q.BindText(1, group);
     if (q.Step()) {
       const std::string g7 = q.ColumnText(0);
@@ -43,21 +43,25 @@ int ValueDecimals(SqlConnection& store, std::string_view group) {
 
 // The parent condition without an index on G7 reads the whole table for
 // every instrument. Only rows with a G7 text can meet it (an empty text never
-// equals the integer Lp), so those rows are listed once per group and the
-// same condition is tested on them alone.
+// equals the integer Lp), so those rows are listed once per group with G7
+// under numeric affinity, the form the comparison with Lp gives it, and
+// indexed on that key. The key only narrows the rows: the same condition is
+// still tested on each.
 constexpr const char* kChildrenOfAll =
     "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
     "WHERE G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)";
 constexpr const char* kChildrenAmongListed =
     "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 "
-    "WHERE rowid IN (SELECT r FROM temp.vq_child_rows) AND G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT "
-    "1)";
+    "WHERE rowid IN (SELECT r FROM temp.vq_child_keys WHERE k = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT "
+    "1)) "
+    "AND G7 = (SELECT Lp FROM Indeks WHERE Lp = ?5 LIMIT 1)";
 
 // Statistics change only R7 to R10, so the list stays right for the whole group.
 bool ListChildRows(SqlConnection& store) {
-  return ExecSql(store, "CREATE TEMP TABLE IF NOT EXISTS vq_child_rows (r INTEGER PRIMARY KEY)") &&
-         ExecSql(store, "DELETE FROM temp.vq_child_rows") &&
-         ExecSql(store, "INSERT INTO temp.vq_child_rows SELECT rowid FROM main.Indeks WHERE G7 <> ''");
+  return ExecSql(store, "CREATE TEMP TABLE IF NOT EXISTS vq_child_keys (r INTEGER PRIMARY KEY, k NUMERIC)") &&
+         ExecSql(store, "CREATE INDEX IF NOT EXISTS temp.vq_child_keys_k ON vq_child_keys (k)") &&
+         ExecSql(store, "DELETE FROM temp.vq_child_keys") &&
+         ExecSql(store, "INSERT INTO temp.vq_child_keys SELECT rowid, G7 FROM main.Indeks WHERE G7 <> ''");
 }
 
 }  // namespace
@@ -105,12 +109,12 @@ void ZapiszIndexNew(SqlConnection& store, const GroupHeader& header, const Index
     const std::string groupPattern = LikeLiteral(target.groupName);
     std::optional<SqlStatement> own, children;
     try {
-      own.emplace(
+      own.emplace(SqlStatement::Kept(
           store,
-          "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'");
+          "UPDATE Indeks SET R9 = ?1, R10 = ?2, R7 = ?3, R8 = ?4 WHERE Lp = ?5 AND GRP LIKE ?6 ESCAPE '\\'"));
       // An empty header updates nothing: no list is made for it.
       const bool listed = header[0].NRID > 0 && ListChildRows(store);
-      children.emplace(store, listed ? kChildrenAmongListed : kChildrenOfAll);
+      children.emplace(SqlStatement::Kept(store, listed ? kChildrenAmongListed : kChildrenOfAll));
     } catch (const SqlError&) {
       // Every update fails alike; they are ignored as a whole.
     }

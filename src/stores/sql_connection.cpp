@@ -4,6 +4,10 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
 #include "platform/host_file.h"
 
 namespace vq {
@@ -17,14 +21,65 @@ namespace {
 
 }  // namespace
 
+struct SqlConnection::StatementCache {
+  // Texts built with values (ALTER TABLE ...) would only grow it.
+  static constexpr std::size_t kMaxStatements = 64;
+  std::mutex mutex;
+  std::unordered_map<std::string, sqlite3_stmt*> statements;
+};
+
+SqlConnection::SqlConnection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
+
+SqlConnection::SqlConnection() noexcept = default;
+
+SqlConnection::SqlConnection(SqlConnection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+
 SqlConnection::~SqlConnection() { Close(); }
 
 SqlConnection& SqlConnection::operator=(SqlConnection&& other) noexcept {
   if (this != &other) {
     Close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
+}
+
+sqlite3_stmt* SqlConnection::TakeCached(std::string_view sql) noexcept {
+  if (!cache_) return nullptr;
+  std::lock_guard lock(cache_->mutex);
+  try {
+    const auto it = cache_->statements.find(std::string(sql));
+    if (it == cache_->statements.end()) return nullptr;
+    sqlite3_stmt* statement = it->second;
+    cache_->statements.erase(it);
+    return statement;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void SqlConnection::PutCached(std::string_view sql, sqlite3_stmt* statement) noexcept {
+  if (statement == nullptr) return;
+  sqlite3_clear_bindings(statement);
+  if (cache_ && db_ != nullptr) {
+    std::lock_guard lock(cache_->mutex);
+    try {
+      if (cache_->statements.size() < StatementCache::kMaxStatements &&
+          cache_->statements.emplace(std::string(sql), statement).second)
+        return;
+    } catch (...) {
+    }
+  }
+  sqlite3_finalize(statement);
+}
+
+void SqlConnection::DropCache() noexcept {
+  if (!cache_) return;
+  std::lock_guard lock(cache_->mutex);
+  for (auto& [sql, statement] : cache_->statements) sqlite3_finalize(statement);
+  cache_->statements.clear();
 }
 
 SqlConnection SqlConnection::Open(const std::filesystem::path& hostPath, const SqlOpenOptions& options) {
@@ -53,6 +108,8 @@ SqlConnection SqlConnection::Open(const std::filesystem::path& hostPath, const S
 }
 
 void SqlConnection::Close() noexcept {
+  // A statement left unfinalized would keep the file open past the close.
+  DropCache();
   if (db_ != nullptr) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -96,13 +153,35 @@ SqlStatement::SqlStatement(SqlConnection& connection, std::string_view sql) : db
   if (stmt_ == nullptr) throw SqlError(SQLITE_MISUSE, "no statement in the text");
 }
 
-SqlStatement::~SqlStatement() { sqlite3_finalize(stmt_); }
+SqlStatement SqlStatement::Kept(SqlConnection& connection, std::string_view sql) {
+  sqlite3_stmt* kept = connection.TakeCached(sql);
+  SqlStatement statement =
+      kept != nullptr ? SqlStatement(connection.Handle(), kept) : SqlStatement(connection, sql);
+  statement.keptBy_ = &connection;
+  statement.keptSql_ = std::string(sql);
+  return statement;
+}
+
+void SqlStatement::Release() noexcept {
+  if (stmt_ != nullptr && keptBy_ != nullptr) {
+    sqlite3_reset(stmt_);
+    keptBy_->PutCached(keptSql_, stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+  keptBy_ = nullptr;
+}
+
+SqlStatement::~SqlStatement() { Release(); }
 
 SqlStatement& SqlStatement::operator=(SqlStatement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    Release();
     db_ = other.db_;
     stmt_ = std::exchange(other.stmt_, nullptr);
+    keptBy_ = std::exchange(other.keptBy_, nullptr);
+    keptSql_ = std::move(other.keptSql_);
   }
   return *this;
 }

@@ -4,6 +4,7 @@
 // bound as parameters, never spliced into statement text.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,9 +39,9 @@ struct SqlOpenOptions {
 
 class SqlConnection {
  public:
-  SqlConnection() = default;
+  SqlConnection() noexcept;
   ~SqlConnection();
-  SqlConnection(SqlConnection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  SqlConnection(SqlConnection&& other) noexcept;
   SqlConnection& operator=(SqlConnection&& other) noexcept;
   SqlConnection(const SqlConnection&) = delete;
   SqlConnection& operator=(const SqlConnection&) = delete;
@@ -61,17 +62,34 @@ class SqlConnection {
 
   sqlite3* Handle() const { return db_; }
 
+  // Compiled statements kept for texts run again and again: TakeCached hands
+  // out the one kept for `sql` (nullptr when none is), PutCached keeps a reset
+  // statement for the next run or finalizes it. A statement in use is out of
+  // the cache, so two threads never share one. Close finalizes them all.
+  sqlite3_stmt* TakeCached(std::string_view sql) noexcept;
+  void PutCached(std::string_view sql, sqlite3_stmt* statement) noexcept;
+
  private:
-  explicit SqlConnection(sqlite3* db) : db_(db) {}
+  struct StatementCache;
+  explicit SqlConnection(sqlite3* db);
+  void DropCache() noexcept;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 class SqlStatement {
  public:
   // Compiles the first statement of the text; throws SqlError.
   SqlStatement(SqlConnection& connection, std::string_view sql);
+  // The same, for a text run again and again: the compiled statement is kept
+  // on the connection (which must outlive it) and given back reset.
+  static SqlStatement Kept(SqlConnection& connection, std::string_view sql);
   ~SqlStatement();
-  SqlStatement(SqlStatement&& other) noexcept : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
+  SqlStatement(SqlStatement&& other) noexcept
+      : db_(other.db_),
+        stmt_(std::exchange(other.stmt_, nullptr)),
+        keptBy_(std::exchange(other.keptBy_, nullptr)),
+        keptSql_(std::move(other.keptSql_)) {}
   SqlStatement& operator=(SqlStatement&& other) noexcept;
   SqlStatement(const SqlStatement&) = delete;
   SqlStatement& operator=(const SqlStatement&) = delete;
@@ -103,9 +121,13 @@ class SqlStatement {
   sqlite3_stmt* Handle() const { return stmt_; }
 
  private:
+  SqlStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   void Check(int rc) const;
+  void Release() noexcept;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  SqlConnection* keptBy_ = nullptr;
+  std::string keptSql_;
 };
 
 // BEGIN on construction, ROLLBACK on destruction unless committed. Inside a

@@ -7,27 +7,9 @@
 #include "common/text.h"
 
 namespace vq {
+namespace {
 
-bool ExecPrepared(SqlStatement& statement) noexcept {
-  sqlite3_stmt* stmt = statement.Handle();
-  if (stmt == nullptr) return false;
-  const int stepRc = sqlite3_step(stmt);
-  bool ok = stepRc == SQLITE_ROW || stepRc == SQLITE_DONE;
-  if (sqlite3_reset(stmt) != SQLITE_OK) ok = false;
-  return ok;
-}
-
-bool ExecSql(SqlConnection& store, std::string_view sql) noexcept { return ExecSql(store, sql, {}); }
-
-bool ExecSql(SqlConnection& store, std::string_view sql, std::initializer_list<SqlValue> values) noexcept {
-  if (store.Handle() == nullptr) return false;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(store.Handle(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-          SQLITE_OK ||
-      stmt == nullptr) {
-    sqlite3_finalize(stmt);
-    return false;
-  }
+bool BindAndStep(sqlite3_stmt* stmt, std::initializer_list<SqlValue> values) noexcept {
   bool ok = true;
   int index = 1;
   for (const SqlValue& value : values) {
@@ -48,9 +30,46 @@ bool ExecSql(SqlConnection& store, std::string_view sql, std::initializer_list<S
   if (ok) {
     const int stepRc = sqlite3_step(stmt);
     ok = stepRc == SQLITE_ROW || stepRc == SQLITE_DONE;
-    if (sqlite3_reset(stmt) != SQLITE_OK) ok = false;
   }
-  sqlite3_finalize(stmt);
+  if (sqlite3_reset(stmt) != SQLITE_OK) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+bool ExecPrepared(SqlStatement& statement) noexcept {
+  sqlite3_stmt* stmt = statement.Handle();
+  if (stmt == nullptr) return false;
+  const int stepRc = sqlite3_step(stmt);
+  bool ok = stepRc == SQLITE_ROW || stepRc == SQLITE_DONE;
+  if (sqlite3_reset(stmt) != SQLITE_OK) ok = false;
+  return ok;
+}
+
+bool ExecSql(SqlConnection& store, std::string_view sql) noexcept { return ExecSql(store, sql, {}); }
+
+bool ExecSql(SqlConnection& store, std::string_view sql, std::initializer_list<SqlValue> values) noexcept {
+  if (store.Handle() == nullptr) return false;
+  // The same texts run for every group: each is compiled once per connection.
+  sqlite3_stmt* stmt = store.TakeCached(sql);
+  if (stmt == nullptr) {
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(store.Handle(), sql.data(), static_cast<int>(sql.size()), &stmt, &tail) !=
+            SQLITE_OK ||
+        stmt == nullptr) {
+      sqlite3_finalize(stmt);
+      return false;
+    }
+    // Only a text that is one whole statement may be kept for the next run.
+    const bool whole = tail == sql.data() + sql.size();
+    if (!whole) {
+      const bool ok = BindAndStep(stmt, values);
+      sqlite3_finalize(stmt);
+      return ok;
+    }
+  }
+  const bool ok = BindAndStep(stmt, values);
+  store.PutCached(sql, stmt);
   return ok;
 }
 

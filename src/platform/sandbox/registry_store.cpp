@@ -9,13 +9,28 @@ namespace vq::sandbox {
 
 namespace {
 
-// One prepared statement for one call; finalised whatever happens.
+// One compiled statement for one call, taken from the store's kept ones (the
+// same texts run for every file and value) and given back reset.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  Statement(KeptStatements& kept, sqlite3* db, const char* sql) : kept_(kept), sql_(sql) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->first == sql) {
+        stmt_ = it->second;
+        kept_.erase(it);
+        return;
+      }
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() {
+    if (stmt_ == nullptr) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    kept_.emplace_back(sql_, stmt_);
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -37,6 +52,8 @@ class Statement {
   }
 
  private:
+  KeptStatements& kept_;
+  const char* sql_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -100,7 +117,11 @@ RegistryStore::RegistryStore(const std::filesystem::path& file) {
   }
 }
 
-RegistryStore::~RegistryStore() { sqlite3_close(db_); }
+RegistryStore::~RegistryStore() {
+  // An unfinalized statement would make the close fail and keep the file open.
+  for (auto& [sql, statement] : kept_) sqlite3_finalize(statement);
+  sqlite3_close(db_);
+}
 
 bool RegistryStore::Exec(const char* sql) {
   return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -109,7 +130,7 @@ bool RegistryStore::Exec(const char* sql) {
 std::optional<std::int64_t> RegistryStore::FindKey(Hive hive, std::string_view key) {
   std::int64_t id = static_cast<std::int64_t>(hive);
   for (const std::string& part : SplitKeyPath(key)) {
-    Statement st(db_, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
+    Statement st(kept_, db_, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
     st.Bind(1, id).Bind(2, FoldCase(part));
     if (st.Step() != SQLITE_ROW) return std::nullopt;
     id = st.Int(0);
@@ -121,13 +142,13 @@ std::optional<std::int64_t> RegistryStore::FindOrCreateKey(Hive hive, std::strin
   std::int64_t id = static_cast<std::int64_t>(hive);
   for (const std::string& part : SplitKeyPath(key)) {
     const std::string fold = FoldCase(part);
-    Statement find(db_, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
+    Statement find(kept_, db_, "SELECT id FROM reg_keys WHERE parent=? AND fold=?");
     find.Bind(1, id).Bind(2, fold);
     if (find.Step() == SQLITE_ROW) {
       id = find.Int(0);
       continue;
     }
-    Statement add(db_, "INSERT INTO reg_keys(parent, name, fold) VALUES(?,?,?)");
+    Statement add(kept_, db_, "INSERT INTO reg_keys(parent, name, fold) VALUES(?,?,?)");
     add.Bind(1, id).Bind(2, part).Bind(3, fold);
     if (add.Step() != SQLITE_DONE) return std::nullopt;
     id = sqlite3_last_insert_rowid(db_);
@@ -151,7 +172,7 @@ std::optional<RegValue> RegistryStore::ReadValue(Hive hive, std::string_view key
   std::lock_guard lock(mutex_);
   const auto id = FindKey(hive, key);
   if (!id) return std::nullopt;
-  Statement st(db_, "SELECT name, kind, text, num FROM reg_values WHERE key=? AND fold=?");
+  Statement st(kept_, db_, "SELECT name, kind, text, num FROM reg_values WHERE key=? AND fold=?");
   st.Bind(1, *id).Bind(2, FoldCase(name));
   if (st.Step() != SQLITE_ROW) return std::nullopt;
   RegValue v;
@@ -171,11 +192,11 @@ bool RegistryStore::WriteValue(Hive hive, std::string_view key, const RegValue& 
   const std::int64_t kind = value.kind == RegKind::Integer ? 1 : 0;
   const std::string fold = FoldCase(value.name);
   // An update keeps the value's place in the enumeration order, as Windows does.
-  Statement upd(db_, "UPDATE reg_values SET kind=?, text=?, num=? WHERE key=? AND fold=?");
+  Statement upd(kept_, db_, "UPDATE reg_values SET kind=?, text=?, num=? WHERE key=? AND fold=?");
   upd.Bind(1, kind).Bind(2, value.text).Bind(3, value.number).Bind(4, *id).Bind(5, fold);
   if (upd.Step() != SQLITE_DONE) return false;
   if (sqlite3_changes(db_) == 0) {
-    Statement ins(db_, "INSERT INTO reg_values(key, name, fold, kind, text, num) VALUES(?,?,?,?,?,?)");
+    Statement ins(kept_, db_, "INSERT INTO reg_values(key, name, fold, kind, text, num) VALUES(?,?,?,?,?,?)");
     ins.Bind(1, *id)
         .Bind(2, value.name)
         .Bind(3, fold)
@@ -191,7 +212,7 @@ bool RegistryStore::DeleteValue(Hive hive, std::string_view key, std::string_vie
   std::lock_guard lock(mutex_);
   const auto id = FindKey(hive, key);
   if (!id) return false;
-  Statement st(db_, "DELETE FROM reg_values WHERE key=? AND fold=?");
+  Statement st(kept_, db_, "DELETE FROM reg_values WHERE key=? AND fold=?");
   st.Bind(1, *id).Bind(2, FoldCase(name));
   return st.Step() == SQLITE_DONE && sqlite3_changes(db_) > 0;
 }
@@ -204,13 +225,13 @@ bool RegistryStore::DeleteKey(Hive hive, std::string_view key) {
   const auto id = FindKey(hive, key);
   if (!id) return false;
   Statement vals(
-      db_,
+      kept_, db_,
       "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id)"
       " DELETE FROM reg_values WHERE key IN (SELECT id FROM sub)");
   vals.Bind(1, *id);
   if (vals.Step() != SQLITE_DONE) return false;
   Statement keys(
-      db_,
+      kept_, db_,
       "WITH RECURSIVE sub(id) AS (SELECT ? UNION ALL SELECT k.id FROM reg_keys k JOIN sub ON k.parent=sub.id)"
       " DELETE FROM reg_keys WHERE id IN (SELECT id FROM sub)");
   keys.Bind(1, *id);
@@ -223,7 +244,7 @@ std::vector<std::string> RegistryStore::SubKeys(Hive hive, std::string_view key)
   std::vector<std::string> out;
   const auto id = FindKey(hive, key);
   if (!id) return out;
-  Statement st(db_, "SELECT name FROM reg_keys WHERE parent=? ORDER BY fold");
+  Statement st(kept_, db_, "SELECT name FROM reg_keys WHERE parent=? ORDER BY fold");
   st.Bind(1, *id);
   while (st.Step() == SQLITE_ROW) out.push_back(st.Text(0));
   return out;
@@ -234,7 +255,7 @@ std::vector<RegValue> RegistryStore::Values(Hive hive, std::string_view key) {
   std::vector<RegValue> out;
   const auto id = FindKey(hive, key);
   if (!id) return out;
-  Statement st(db_, "SELECT name, kind, text, num FROM reg_values WHERE key=? ORDER BY rowid");
+  Statement st(kept_, db_, "SELECT name, kind, text, num FROM reg_values WHERE key=? ORDER BY rowid");
   st.Bind(1, *id);
   while (st.Step() == SQLITE_ROW) {
     RegValue v;
@@ -252,7 +273,7 @@ std::optional<std::string> RegistryStore::KeyName(Hive hive, std::string_view ke
   std::int64_t id = static_cast<std::int64_t>(hive);
   std::string out;
   for (const std::string& part : SplitKeyPath(key)) {
-    Statement st(db_, "SELECT id, name FROM reg_keys WHERE parent=? AND fold=?");
+    Statement st(kept_, db_, "SELECT id, name FROM reg_keys WHERE parent=? AND fold=?");
     st.Bind(1, id).Bind(2, FoldCase(part));
     if (st.Step() != SQLITE_ROW) return std::nullopt;
     id = st.Int(0);
@@ -264,7 +285,7 @@ std::optional<std::string> RegistryStore::KeyName(Hive hive, std::string_view ke
 
 std::optional<std::uint32_t> RegistryStore::FileAttributes(const std::string& relPath, std::uint64_t inode) {
   std::lock_guard lock(mutex_);
-  Statement st(db_, "SELECT inode, attrs FROM file_attributes WHERE path=?");
+  Statement st(kept_, db_, "SELECT inode, attrs FROM file_attributes WHERE path=?");
   st.Bind(1, relPath);
   if (st.Step() != SQLITE_ROW) return std::nullopt;
   if (static_cast<std::uint64_t>(st.Int(0)) != inode) return std::nullopt;
@@ -273,14 +294,14 @@ std::optional<std::uint32_t> RegistryStore::FileAttributes(const std::string& re
 
 void RegistryStore::SetFileAttributes(const std::string& relPath, std::uint64_t inode, std::uint32_t attrs) {
   std::lock_guard lock(mutex_);
-  Statement st(db_, "INSERT OR REPLACE INTO file_attributes(path, inode, attrs) VALUES(?,?,?)");
+  Statement st(kept_, db_, "INSERT OR REPLACE INTO file_attributes(path, inode, attrs) VALUES(?,?,?)");
   st.Bind(1, relPath).Bind(2, static_cast<std::int64_t>(inode)).Bind(3, static_cast<std::int64_t>(attrs));
   st.Step();
 }
 
 void RegistryStore::ForgetFiles(const std::string& relPath) {
   std::lock_guard lock(mutex_);
-  Statement st(db_, "DELETE FROM file_attributes WHERE path=?1 OR substr(path, 1, length(?2))=?2");
+  Statement st(kept_, db_, "DELETE FROM file_attributes WHERE path=?1 OR substr(path, 1, length(?2))=?2");
   st.Bind(1, relPath).Bind(2, relPath + "/");
   st.Step();
 }

@@ -9,13 +9,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/machine.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vq::sandbox {
+
+// Compiled statements kept between calls, by the text they were made from.
+using KeptStatements = std::vector<std::pair<const char*, sqlite3_stmt*>>;
 
 enum class Hive { LocalMachine = 1, CurrentUser = 2 };
 
@@ -51,6 +56,7 @@ class RegistryStore {
 
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
+  KeptStatements kept_;  // used under mutex_, like db_
 };
 
 // "a\\b\\" -> {"a","b"}; empty parts dropped.

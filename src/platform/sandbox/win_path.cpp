@@ -68,14 +68,21 @@ bool IsInside(const fs::path& root, const fs::path& p) {
 
 namespace {
 
-// The entry of `dir` named `name` without regard to case, preferring an exact match.
-std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
+// The entry of `dir` named `name` without regard to case, preferring an exact
+// match; `st` gets the entry's own status (a link is not followed).
+std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name, bool caseless,
+                                     struct stat& st) {
+  if (lstat((dir / name).c_str(), &st) == 0) return name;
+  if (!caseless) return std::nullopt;
   const std::string folded = FoldCase(name);
+  std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (FoldCase(entry) == folded) return entry;
+    if (FoldCase(entry) == folded) {
+      // Unreadable, it is taken as it stands (not as a link).
+      if (lstat(it->path().c_str(), &st) != 0) st = {};
+      return entry;
+    }
   }
   return std::nullopt;
 }
@@ -105,21 +112,16 @@ class Walk {
       current_ /= part;
       return true;
     }
-    std::optional<std::string> found;
-    if (caseless) {
-      found = FindEntry(current_, part);
-    } else {
-      std::error_code ec;
-      if (fs::symlink_status(current_ / part, ec).type() != fs::file_type::not_found && !ec) found = part;
-    }
+    // One lstat per component: it both finds the entry and tells a link.
+    struct stat st {};
+    const std::optional<std::string> found = FindEntry(current_, part, caseless, st);
     if (!found) {
       missing_ = true;
       current_ /= part;
       return true;
     }
     current_ /= *found;
-    struct stat st {};
-    if (lstat(current_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !follow) return true;
+    if (!S_ISLNK(st.st_mode) || !follow) return true;
     return FollowLink();
   }
 

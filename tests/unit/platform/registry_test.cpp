@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "platform/sandbox/regedit_text.h"
+#include "temp_folder.h"
 #include "temp_machine.h"
 
 namespace vq {
@@ -139,6 +141,38 @@ TEST(Registry, TwoConnectionsAndThreadsShareOneRegistry) {
   for (auto& th : threads) th.join();
   for (int t = 0; t < 4; ++t)
     EXPECT_EQ(m->Values(RegRoot::CurrentUser, "Software\\T" + std::to_string(t)).size(), 25u);
+}
+
+// Statements kept between calls must not keep the registry file open once
+// the machine is gone. (The only machine on its file: the engine keeps a
+// closed file open while another connection of the process still uses it.)
+TEST(Registry, AClosedMachineHoldsNoHandleOnItsRegistry) {
+  const std::filesystem::path fds = "/proc/self/fd";
+  if (!std::filesystem::is_directory(fds)) GTEST_SKIP() << "no descriptor listing on this system";
+  test::TempFolder dir;
+  std::filesystem::path registry;
+  const auto openOnRegistry = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code linkEc;
+      if (std::filesystem::read_symlink(fd.path(), linkEc) == registry) ++n;
+    }
+    return n;
+  };
+  {
+    SandboxMachine machine(dir / "root", test::FixedProfile());
+    registry = std::filesystem::canonical(dir / "root" / "registry.db");
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(machine.WriteString(RegRoot::CurrentUser, "Software\\K", "v", std::to_string(i)));
+      EXPECT_EQ(machine.ReadString(RegRoot::CurrentUser, "software\\k", "V"), std::to_string(i));
+    }
+    EXPECT_FALSE(machine.ReadString(RegRoot::CurrentUser, "Software\\K", "missing").has_value());
+    ASSERT_TRUE(machine.DeleteKey(RegRoot::CurrentUser, "Software\\K"));
+    EXPECT_FALSE(machine.ReadString(RegRoot::CurrentUser, "Software\\K", "v").has_value());
+    ASSERT_EQ(openOnRegistry(), 1);
+  }
+  EXPECT_EQ(openOnRegistry(), 0);
 }
 
 TEST(RegeditText, ExportListsEveryKeyAndImportReadsItBack) {

@@ -69,6 +69,32 @@ TEST(SqlConnection, StatementReusedAfterReset) {
   EXPECT_EQ(count.ColumnInt(1), 3);
 }
 
+// A kept statement comes back as a fresh one: from the first row, nothing
+// bound, and two of the same text at once are two statements.
+TEST(SqlConnection, KeptStatementStartsFromNothingEachTime) {
+  test::TempFolder dir;
+  SqlConnection db = SqlConnection::Open(dir / "a.db");
+  db.Execute("CREATE TABLE t (v); INSERT INTO t VALUES (1), (2), (3)");
+  const char* query = "SELECT v, ?1 FROM t ORDER BY v";
+  {
+    SqlStatement first = SqlStatement::Kept(db, query);
+    first.BindText(1, "bound");
+    ASSERT_TRUE(first.Step());
+    ASSERT_TRUE(first.Step());  // left on the second row
+  }
+  SqlStatement again = SqlStatement::Kept(db, query);
+  ASSERT_TRUE(again.Step());
+  EXPECT_EQ(again.ColumnInt(0), 1);
+  EXPECT_TRUE(again.ColumnIsNull(1));
+  SqlStatement alongside = SqlStatement::Kept(db, query);
+  alongside.BindInt(1, 7);
+  ASSERT_TRUE(alongside.Step());
+  EXPECT_EQ(alongside.ColumnInt(0), 1);
+  ASSERT_TRUE(again.Step());
+  EXPECT_EQ(again.ColumnInt(0), 2);
+  EXPECT_EQ(alongside.ColumnInt(1), 7);
+}
+
 TEST(SqlConnection, ErrorsCarryTheEngineCode) {
   test::TempFolder dir;
   SqlConnection db = SqlConnection::Open(dir / "a.db");

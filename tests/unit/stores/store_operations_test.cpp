@@ -55,6 +55,50 @@ TEST_F(StoreOperations, ExecSqlBindsValuesAsTyped) {
   EXPECT_FALSE(ExecSql(db, "INSERT INTO t (v) VALUES (?)", {std::string("one")}));
 }
 
+// The same text runs again on a kept statement: nothing of an earlier run
+// (its values, its failure, the schema it was compiled against) carries over.
+TEST_F(StoreOperations, ExecSqlRunAgainStartsFromNothing) {
+  const char* insert = "INSERT INTO t (v) VALUES (?)";
+  EXPECT_TRUE(ExecSql(db, insert, {std::string("x")}));
+  EXPECT_FALSE(ExecSql(db, insert, {std::string("x")}));  // constraint
+  EXPECT_TRUE(ExecSql(db, insert, {}));                   // unbound: NULL, not "x"
+  EXPECT_TRUE(ExecSql(db, insert, {std::string("y")}));
+  EXPECT_EQ(Query("SELECT count(*) FROM t WHERE v IS NULL"), "1");
+  EXPECT_EQ(Query("SELECT group_concat(v) FROM (SELECT v FROM t WHERE v IS NOT NULL ORDER BY v)"), "one,x,y");
+  const char* twoStatements = "INSERT INTO t (v) VALUES ('c'); INSERT INTO t (v) VALUES ('d')";
+  EXPECT_TRUE(ExecSql(db, twoStatements));
+  EXPECT_FALSE(ExecSql(db, twoStatements));  // still the first only: 'c' is taken
+  EXPECT_EQ(Query("SELECT count(*) FROM t WHERE v = 'd'"), "0");
+  db.Execute("DROP TABLE t; CREATE TABLE t (v TEXT, w TEXT DEFAULT 'new')");
+  EXPECT_TRUE(ExecSql(db, insert, {std::string("z")}));
+  EXPECT_EQ(Query("SELECT v || w FROM t"), "znew");
+}
+
+// Kept statements must not keep the file open once the store is closed.
+TEST_F(StoreOperations, CloseLeavesNoHandleOnTheFile) {
+  const std::filesystem::path fds = "/proc/self/fd";
+  if (!std::filesystem::is_directory(fds)) GTEST_SKIP() << "no descriptor listing on this system";
+  const auto store = std::filesystem::canonical(dir / "s.db");
+  const auto openOnStore = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+      std::error_code linkEc;
+      if (std::filesystem::read_symlink(fd.path(), linkEc) == store) ++n;
+    }
+    return n;
+  };
+  EXPECT_TRUE(ExecSql(db, "INSERT INTO t (v) VALUES (?)", {std::string("x")}));
+  EXPECT_TRUE(ExecSql(db, "SELECT v FROM t"));
+  {
+    SqlStatement kept = SqlStatement::Kept(db, "SELECT count(*) FROM t");
+    EXPECT_TRUE(kept.Step());
+  }
+  ASSERT_GT(openOnStore(), 0);
+  db.Close();
+  EXPECT_EQ(openOnStore(), 0);
+}
+
 TEST_F(StoreOperations, ExecSqlOnClosedStoreIsFalse) {
   db.Close();
   EXPECT_FALSE(ExecSql(db, "SELECT 1"));
