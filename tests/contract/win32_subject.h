@@ -129,6 +129,11 @@ class Win32Subject : public MachineSubject {
   }
   std::map<std::string, std::string> OutsideState() override {
     std::map<std::string, std::string> state;
+    // A folder's time too: a file made and deleted again through a link
+    // leaves no entry, only a changed time.
+    WIN32_FILE_ATTRIBUTE_DATA root{};
+    if (GetFileAttributesExW(win32::Wide(outside_).c_str(), GetFileExInfoStandard, &root))
+      state["."] = "<folder " + Stamp(root.ftLastWriteTime) + ">";
     Walk(outside_, "", state);
     return state;
   }
@@ -155,6 +160,9 @@ class Win32Subject : public MachineSubject {
     std::ofstream(std::filesystem::path(win32::Wide(outside_ + "dir\\raport.htm"))) << "outside raport";
     std::ofstream(std::filesystem::path(win32::Wide(outside_ + "victim.txt"))) << "outside victim";
   }
+  static std::string Stamp(const FILETIME& t) {
+    return std::to_string((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  }
   static void Walk(const std::string& folder, const std::string& relative,
                    std::map<std::string, std::string>& state) {
     WIN32_FIND_DATAW data{};
@@ -164,7 +172,7 @@ class Win32Subject : public MachineSubject {
       const std::string name = win32::Utf8(data.cFileName);
       if (name == "." || name == "..") continue;
       if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        state[relative + name] = "<folder>";
+        state[relative + name] = "<folder " + Stamp(data.ftLastWriteTime) + ">";
         Walk(folder, relative + name + "\\", state);
         continue;
       }

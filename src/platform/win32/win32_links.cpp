@@ -108,14 +108,19 @@ bool ReachesItself(const std::wstring& full) {
   std::wstring path = WithoutTrailingSeparator(full);
   // Only a missing last component can be created through; one above it
   // leaves nothing to write into.
+  bool lastMissing = false;
   for (bool last = true; GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES; last = false) {
-    if (!PlainlyMissing(GetLastError()) || (last && NameTaken(path))) return false;
+    if (!PlainlyMissing(GetLastError())) return false;
+    lastMissing = lastMissing || last;
     path = Parent(path);
     if (path.empty()) return false;
   }
   FILE_ATTRIBUTE_TAG_INFO tag{};
   const Handle h = OpenAsItself(path, FILE_READ_ATTRIBUTES, tag);
-  return h.Valid() && !(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  if (!h.Valid() || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  // The probe creates a file beside the missing name: only in a folder
+  // already known to be itself, never through a link above it.
+  return !(lastMissing && NameTaken(WithoutTrailingSeparator(full)));
 }
 
 bool DeleteEntry(const std::wstring& full, EntryKind kind, bool clearReadOnly) {
