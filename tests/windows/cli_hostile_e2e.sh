@@ -7,36 +7,9 @@
 #   cli_hostile_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT
 # (as cli_install_e2e.sh). Exit 77 (skipped) without Wine.
 set -u
-usage="usage: cli_hostile_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT"
-[ "$#" -eq 6 ] || {
-  echo "$usage" >&2
-  exit 2
-}
-cli=$1 programs=$2 service=$3 data_tool=$4 template=$5 standin=$6
-command -v wine >/dev/null 2>&1 || {
-  echo "no wine: skipped"
-  exit 77
-}
 # shellcheck source=tests/windows/wine_e2e_lib.sh
 . "$(dirname "$0")/wine_e2e_lib.sh"
-[ -f "$template/system.reg" ] || {
-  echo "cli_hostile_e2e: no Wine prefix template at $template" >&2
-  exit 1
-}
-
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEDEBUG WINEDLLOVERRIDES
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantiqo-hostile.XXXXXX")
-WINEPREFIX="$work/prefix"
-export WINEPREFIX
-cleanup() {
-  "$standin" stop "$work/service" >/dev/null 2>&1
-  end_wine
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+begin_e2e cli_hostile_e2e "$@"
 
 # The data set's file names for a group, as the stand-in service finds them.
 file_stem() {  # NAME

@@ -7,43 +7,11 @@
 #   cli_links_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT
 # The arguments are those of cli_install_e2e.sh. Exit 77 (skipped) without Wine.
 set -u
-usage="usage: cli_links_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT"
-[ "$#" -eq 6 ] || {
-  echo "$usage" >&2
-  exit 2
-}
-cli=$1 programs=$2 service=$3 data_tool=$4 template=$5 standin=$6
-command -v wine >/dev/null 2>&1 || {
-  echo "no wine: skipped"
-  exit 77
-}
 # shellcheck source=tests/windows/wine_e2e_lib.sh
 . "$(dirname "$0")/wine_e2e_lib.sh"
-
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG WINEDLLOVERRIDES
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantiqo-links.XXXXXX")
-WINEPREFIX="$work/prefix"
-export WINEPREFIX
+begin_e2e cli_links_e2e "$@"
 outside="$work/outside"
-cleanup() {
-  "$standin" stop "$work/service" >/dev/null 2>&1
-  end_wine
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-mkdir -p "$work/service"
-if ! "$data_tool" --preset tiny --windows-programs "$programs" --out "$work/service/data" \
-  >"$work/data.log" 2>&1; then
-  cat "$work/data.log" >&2
-  echo "cli_links_e2e: the data set was not generated" >&2
-  exit 1
-fi
-"$standin" start "$work/service" "$service" "$data_tool" >/dev/null || exit 1
-address=$(cat "$work/service/address")
+serve_tiny_data_set
 
 install_dir='Program Files/Ostrel/vantiqo'
 data_dir='ProgramData/vantiqo'

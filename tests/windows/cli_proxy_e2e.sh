@@ -8,46 +8,11 @@
 #   cli_proxy_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT
 # Arguments as for cli_install_e2e.sh. Exit 77 (skipped) without Wine.
 set -u
-[ "$#" -eq 6 ] || {
-  echo "usage: cli_proxy_e2e.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT" >&2
-  exit 2
-}
-cli=$1 programs=$2 service=$3 data_tool=$4 template=$5 standin=$6
-command -v wine >/dev/null 2>&1 || {
-  echo "no wine: skipped"
-  exit 77
-}
 # shellcheck source=tests/windows/wine_e2e_lib.sh
 . "$(dirname "$0")/wine_e2e_lib.sh"
-[ -f "$template/system.reg" ] || {
-  echo "cli_proxy_e2e: no Wine prefix template at $template" >&2
-  exit 1
-}
-
-WINEDEBUG=-all
-WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-export WINEDEBUG WINEDLLOVERRIDES
-work=$(mktemp -d "${TMPDIR:-/tmp}/vantiqo-proxy-e2e.XXXXXX")
-WINEPREFIX="$work/prefix"
-export WINEPREFIX
-cleanup() {
-  "$standin" stop "$work/service" >/dev/null 2>&1
-  end_wine
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-mkdir -p "$work/service"
-if ! "$data_tool" --preset tiny --windows-programs "$programs" --out "$work/service/data" \
-  >"$work/data.log" 2>&1; then
-  cat "$work/data.log" >&2
-  echo "cli_proxy_e2e: the data set was not generated" >&2
-  exit 1
-fi
-"$standin" start "$work/service" "$service" "$data_tool" >/dev/null || exit 1
-proxy_port=$(cat "$work/service/address")
-proxy_port=${proxy_port##*:}
+begin_e2e cli_proxy_e2e "$@"
+serve_tiny_data_set
+proxy_port=${address##*:}
 record="$work/service/record.jsonl"
 fresh_prefix "$template" || exit 1
 

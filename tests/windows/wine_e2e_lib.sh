@@ -72,3 +72,54 @@ export_key() {  # KEY NAME
 link_info() {  # FILE
   lnkinfo "$1" 2>/dev/null | tr -d '\r'
 }
+
+# The start every end-to-end script shares: its six arguments (CLI_EXE
+# PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT), Wine (exit 77
+# without it), the prefix template, Wine's settings, and the scratch folder
+# $work holding WINEPREFIX, removed on exit with the stand-in service of
+# $work/service stopped and the Wine server ended.
+begin_e2e() {  # NAME ARGS...
+  e2e_name=$1
+  shift
+  [ "$#" -eq 6 ] || {
+    echo "usage: $e2e_name.sh CLI_EXE PROGRAMS_DIR SERVICE DATA_TOOL TEMPLATE STANDIN_SCRIPT" >&2
+    exit 2
+  }
+  cli=$1 programs=$2 service=$3 data_tool=$4 template=$5 standin=$6
+  command -v wine >/dev/null 2>&1 || {
+    echo "no wine: skipped"
+    exit 77
+  }
+  [ -f "$template/system.reg" ] || {
+    echo "$e2e_name: no Wine prefix template at $template" >&2
+    exit 1
+  }
+  WINEDEBUG=-all
+  WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEDEBUG WINEDLLOVERRIDES
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vantiqo-$e2e_name.XXXXXX")
+  WINEPREFIX="$work/prefix"
+  export WINEPREFIX
+  trap end_e2e EXIT
+  trap 'exit 1' INT TERM HUP
+}
+end_e2e() {
+  "$standin" stop "$work/service" >/dev/null 2>&1
+  end_wine
+  rm -rf "$work"
+}
+
+# The tiny data set carrying the Windows programs, served on loopback by the
+# stand-in service from $work/service (it serves the data set found in its
+# folder rather than generating its own); sets address.
+serve_tiny_data_set() {
+  mkdir -p "$work/service"
+  if ! "$data_tool" --preset tiny --windows-programs "$programs" --out "$work/service/data" \
+    >"$work/data.log" 2>&1; then
+    cat "$work/data.log" >&2
+    echo "$e2e_name: the data set was not generated" >&2
+    exit 1
+  fi
+  "$standin" start "$work/service" "$service" "$data_tool" >/dev/null || exit 1
+  address=$(cat "$work/service/address")
+}
