@@ -29,10 +29,22 @@ missing() { ! found "$1"; }
 has_value() {  # NAME VALUE_NAME
   grep -q "^\"$2\"=" "$work/$1.txt"
 }
-key_exists() { wine reg query "$1" >/dev/null 2>&1; }
-key_missing() { ! key_exists "$1"; }
-value_exists() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
-value_missing() { ! value_exists "$1" "$2"; }
+# `wine reg query` ARGS: 0 found, 1 missing ("Unable to find"), 2 the query
+# itself failed three times (e.g. it met a wineserver that was shutting down).
+reg_lookup() {
+  local err attempt
+  for attempt in 1 2 3; do
+    if err=$(wine reg query "$@" 2>&1); then return 0; fi
+    case "$err" in *"Unable to find"*) return 1 ;; esac
+    sleep 0.5
+  done
+  printf 'wine reg query %s failed: %s\n' "$*" "$err" >&2
+  return 2
+}
+key_exists() { reg_lookup "$1"; }
+key_missing() { reg_lookup "$1"; [ $? = 1 ]; }
+value_exists() { reg_lookup "$1" /v "$2"; }
+value_missing() { reg_lookup "$1" /v "$2"; [ $? = 1 ]; }
 # The data set carries the Windows programs, not the Linux stand-in.
 windows_program() {  # RELATIVE_PATH
   file=$(find "$drive_c" -ipath "$drive_c/$1" -print -quit 2>/dev/null)
