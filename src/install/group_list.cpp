@@ -7,7 +7,6 @@
 #include "platform/machine.h"
 #include "stores/group_rows.h"
 #include "stores/sql_connection.h"
-#include "stores/step_transaction.h"
 #include "stores/store_operations.h"
 
 namespace vq {
@@ -102,28 +101,36 @@ void Wizard::SuggestBtnClick() {
 
 void Wizard::CommitGroupSelection() {
   auto& m = *impl_;
-  try {
-    // The mandatory groups join the chosen ones, ticked.
-    AppendGroupRows(m.store, "Select * From LstGrp  WHERE G6=1 order by G3", 1, form_.groups);
-  } catch (const std::exception&) {
-  }
+  // Reading and writing the group table are store work: a helper thread does
+  // it while the window answers, and the download list's rows come through in order.
+  std::vector<ListRow> mandatory;
+  RunAnswering(*this, [&m, &mandatory](UserInterface&) {
+    try {
+      AppendGroupRows(m.store, "Select * From LstGrp  WHERE G6=1 order by G3", 1, mandatory);
+    } catch (const std::exception&) {
+    }
+  });
+  if (ProgramClosing()) return;
+  // The mandatory groups join the chosen ones, ticked.
+  form_.groups.insert(form_.groups.end(), mandatory.begin(), mandatory.end());
   m.board.ListReset(ctl::ListaInwestycji, form_.groups);
   if (form_.groups.empty()) return;
-  SqlTransaction transaction(m.store);
-  EventPacer pacer(this);
-  for (const auto& row : form_.groups) {
-    if (!pacer.Breathe()) return;  // "Cancel": the run ends, the choice is not committed
-    if (row.picture == 1) {
-      AppendDownloadRow(row.caption, row.subItems.empty() ? "" : row.subItems[0],
-                        ExpandLineBreaks("waiting..."));
-      ExecSql(m.store, "UPDATE LstGrp SET WL = '1' WHERE Name = ?", {row.caption});
-    } else {
-      ExecSql(m.store, "UPDATE LstGrp SET WL = '0', NI = '0', NZ = '0', NP = '0' WHERE Name = ?",
-              {row.caption});
+  // The choice as it stood at "next >>>": a click meanwhile changes nothing.
+  RunAnswering(*this, [&m, rows = form_.groups](UserInterface& ui) {
+    SqlTransaction transaction(m.store);
+    for (const auto& row : rows) {
+      if (ProgramClosing()) return;  // "Cancel": the run ends, the choice is not committed
+      if (row.picture == 1) {
+        ui.AppendDownloadRow(row.caption, row.subItems.empty() ? "" : row.subItems[0],
+                             ExpandLineBreaks("waiting..."));
+        ExecSql(m.store, "UPDATE LstGrp SET WL = '1' WHERE Name = ?", {row.caption});
+      } else {
+        ExecSql(m.store, "UPDATE LstGrp SET WL = '0', NI = '0', NZ = '0', NP = '0' WHERE Name = ?",
+                {row.caption});
+      }
     }
-  }
-  // The commit's sync takes a disk's time: the window answers meanwhile.
-  RunAnswering(*this, [&transaction](UserInterface&) { transaction.Commit(); });
+    transaction.Commit();
+  });
 }
 
 }  // namespace vq

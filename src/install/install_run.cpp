@@ -250,13 +250,38 @@ void Wizard::StartDownloadRun() {
   auto& m = *impl_;
   try {
     CommitGroupSelection();
+    // "Cancel" during a step ends the run before the next, as in the first half.
+    if (ProgramClosing()) return;
     if (!form_.RepairMode) {
       m.board.Show(ctl::Progress, true);
       m.board.Show(ctl::lblPobieram, true);
     }
-    ServiceSession session(m.settings.serviceHost, form_.proxy, m.cookies);
-    ServiceContext ctx{m.machine, *this, session, m.settings, form_.RepairMode};
-    const ProgramFolders programFolders{m.installFolder, m.dataFolder};
+    FetchProgramFiles();
+    if (ProgramClosing()) return;
+    if (form_.DataDownloadEnabled) {
+      StartDownloader();
+    } else {
+      RunAnswering(*this, [&m](UserInterface&) { FixIndeksLinks(m.store); });
+      if (ProgramClosing()) return;
+      ShowFinishPage();
+    }
+  } catch (const std::exception& e) {
+    AddLogLine(e.what());
+  }
+}
+
+// Fetches and unpacks the program files the first half planned, and notes
+// those still missing. Digests, copies, extraction and requests run on a
+// helper thread while the window answers; its requests ride the wizard's
+// connections.
+void Wizard::FetchProgramFiles() {
+  auto& m = *impl_;
+  const ProgramFolders programFolders{m.installFolder, m.dataFolder};
+  shortfall_ = RunAnswering(*this, [&m, &programFolders, proxy = form_.proxy, repair = form_.RepairMode,
+                                    pool = ConnectionPool::OfThisThread()](UserInterface& ui) {
+    const BorrowedConnections connections(pool);
+    ServiceSession session(m.settings.serviceHost, proxy, m.cookies);
+    const ServiceContext ctx{m.machine, ui, session, m.settings, repair};
     std::vector<std::string> plan;
     SyncProgramFiles(ctx, m.store, programFolders, true, plan);
     for (int extra = 0;
@@ -264,16 +289,8 @@ void Wizard::StartDownloadRun() {
       FetchFileList(ctx, m.store);
       SyncProgramFiles(ctx, m.store, programFolders, true, plan);
     }
-    shortfall_ = {UnsettledProgramFiles(ctx, m.store, programFolders), {}};
-    if (form_.DataDownloadEnabled) {
-      StartDownloader();
-    } else {
-      FixIndeksLinks(m.store);
-      ShowFinishPage();
-    }
-  } catch (const std::exception& e) {
-    AddLogLine(e.what());
-  }
+    return InstallShortfall{UnsettledProgramFiles(ctx, m.store, programFolders), {}};
+  });
 }
 
 // The downloader thread fetches the chosen groups; the finish page follows its end.
@@ -303,11 +320,12 @@ void Wizard::ShowFinishPage() {
   for (const char* name : {ctl::lbl1, ctl::lbl2, ctl::lbl3, ctl::lbl4, ctl::cbRun, ctl::lblRun}) {
     m.board.MoveBy(name, -kFinishOffset);
   }
-  m.store.Close();
-  // Starting programs takes tens of milliseconds: the window answers meanwhile,
-  // and a "close" pressed then is answered once the programs have started.
+  // Closing the store and starting programs take tens of milliseconds: the
+  // window answers meanwhile, and a "close" pressed then is answered once the
+  // programs have started.
   m.finishStarting = true;
   RunAnswering(*this, [&m](UserInterface&) {
+    m.store.Close();
     StartUpdaterService(m.machine, m.installFolder);
     m.machine.ShellOpen(m.installFolder + "UpdGUI.exe", " SLEEP_OFF");
     m.machine.NotifyAssociationsChanged();

@@ -34,8 +34,17 @@ void UiRelay::Finish() {
   queue_.Run(finish, Never);
 }
 
+void UiRelay::Open() { RunEvents(); }
+
+void UiRelay::RunEvents() {
+  try {
+    ui_.ProcessPendingEvents();
+  } catch (...) {
+    if (!eventsError_) eventsError_ = std::current_exception();
+  }
+}
+
 void UiRelay::Serve() {
-  std::exception_ptr eventsError;
   bool answered = false;
   for (;;) {
     if (!finished_) queue_.WaitForWork(kBeat);
@@ -43,15 +52,10 @@ void UiRelay::Serve() {
     // One hand-off at a time: the window's events run after each relayed call.
     queue_.RunNext();
     if (finished_ && answered && !relayed_) break;
-    try {
-      ui_.ProcessPendingEvents();
-    } catch (...) {
-      // The work may be waiting on a relayed call: keep serving it to its end.
-      if (!eventsError) eventsError = std::current_exception();
-    }
+    RunEvents();
     answered = true;
   }
-  if (eventsError) std::rethrow_exception(eventsError);
+  if (eventsError_) std::rethrow_exception(eventsError_);
 }
 
 void UiRelay::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {

@@ -7,6 +7,7 @@
 // controls are only ever touched from that thread, and a question's answer
 // reaches the work as before.
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <type_traits>
@@ -41,17 +42,24 @@ class UiRelay final : public UserInterface {
   bool ProcessPendingEvents() override;
   void RunInUiThread(const std::function<void()>& work) override;
 
+  // On the UI thread before the work starts: runs the pending events, so a
+  // step begun after work on the UI thread does not add a beat to its stall.
+  void Open();
   // The work's end, however it ended; from the work's thread, after its last
   // relayed call. Handed to the UI thread like a call, so it lands behind them.
   void Finish();
   // On the UI thread until Finish: runs the relayed calls as they come and
   // the pending events every kBeat, at least once, and after each relayed
-  // call, so the window shows what the call changed.
+  // call, so the window shows what the call changed. Rethrows the first
+  // failure of the events, since Open, once the work has ended.
   void Serve();
 
  private:
   // From the work's thread: runs `call` on the UI thread and waits for it.
   void Relay(const std::function<void()>& call);
+  // The window's pending events; a failure is kept for Serve to rethrow, as
+  // the work may be waiting on a relayed call.
+  void RunEvents();
 
   UserInterface& ui_;
   // No wake-up: Serve sleeps in the queue between beats. Nothing queued is
@@ -60,6 +68,7 @@ class UiRelay final : public UserInterface {
   // UI thread only: set by the hand-offs as they run.
   bool finished_ = false;
   bool relayed_ = false;
+  std::exception_ptr eventsError_;
 };
 
 // Runs work(UserInterface&) on a helper thread while the calling UI thread
@@ -69,6 +78,7 @@ class UiRelay final : public UserInterface {
 template <typename Work>
 auto RunAnswering(UserInterface& ui, Work work) -> std::invoke_result_t<Work&, UserInterface&> {
   UiRelay relay(ui);
+  relay.Open();
   auto done = std::async(std::launch::async, [&relay, &work] {
     struct Finished {
       UiRelay& relay;

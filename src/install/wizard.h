@@ -129,6 +129,7 @@ class Wizard : public UserInterface {
   void PrepareMachine();
   void WaitForUpdaterToEnd();
   void StartDownloadRun();
+  void FetchProgramFiles();
   void StartDownloader();
   void AdvanceDownloadArrows();
 

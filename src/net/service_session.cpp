@@ -103,11 +103,13 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The connection pool of the calling thread: curl keeps the connections of
-// finished transfers (and the names resolved) in the multi handle that ran
-// them. One request runs on it at a time; its connections close when the
-// thread ends.
-CURLM* ThreadMulti() {
+// The pool a borrowing thread uses instead of its own (BorrowedConnections).
+thread_local CURLM* borrowedMulti = nullptr;
+
+// The calling thread's own pool: curl keeps the connections of finished
+// transfers (and the names resolved) in the multi handle that ran them. Its
+// connections close when the thread ends.
+CURLM* OwnMulti() {
   thread_local const std::unique_ptr<CURLM, MultiDeleter> multi = [] {
     std::unique_ptr<CURLM, MultiDeleter> m(curl_multi_init());
     if (m) curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, 4L);
@@ -115,6 +117,9 @@ CURLM* ThreadMulti() {
   }();
   return multi.get();
 }
+
+// The pool the calling thread's requests run on, one request at a time.
+CURLM* ThreadMulti() { return borrowedMulti != nullptr ? borrowedMulti : OwnMulti(); }
 
 // The uploaded file is read through our own FILE (curl would open the path
 // with its narrow fopen, which cannot reach every folder on Windows).
@@ -162,6 +167,13 @@ int CodePageOfCharset(const std::string& charset) {
 }
 
 }  // namespace
+
+ConnectionPool ConnectionPool::OfThisThread() { return ConnectionPool(ThreadMulti()); }
+
+BorrowedConnections::BorrowedConnections(ConnectionPool pool)
+    : previous_(std::exchange(borrowedMulti, static_cast<CURLM*>(pool.multi_))) {}
+
+BorrowedConnections::~BorrowedConnections() { borrowedMulti = static_cast<CURLM*>(previous_); }
 
 ServiceSession::ServiceSession(std::string serviceHost, ProxySettings proxy, CookieStore& cookies)
     : host_(std::move(serviceHost)), proxy_(std::move(proxy)), cookies_(cookies) {}

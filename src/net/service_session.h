@@ -71,6 +71,34 @@ struct TransferHooks {
   std::function<void(TransferPhase, std::int64_t)> onProgress;
 };
 
+// A thread's connection pool, lent to a helper thread that sends requests on
+// its behalf while it waits: the helper's requests ride the connections the
+// thread's own would have, so moving work off the thread opens none.
+class ConnectionPool {
+ public:
+  // The pool the calling thread's requests run on.
+  static ConnectionPool OfThisThread();
+
+ private:
+  friend class BorrowedConnections;
+  explicit ConnectionPool(void* multi) : multi_(multi) {}
+  void* multi_;
+};
+
+// While it lives, the calling thread's requests run on `pool`. The lending
+// thread sends no request meanwhile and outlives the loan: one request at a
+// time on a pool.
+class BorrowedConnections {
+ public:
+  explicit BorrowedConnections(ConnectionPool pool);
+  ~BorrowedConnections();
+  BorrowedConnections(const BorrowedConnections&) = delete;
+  BorrowedConnections& operator=(const BorrowedConnections&) = delete;
+
+ private:
+  void* previous_;
+};
+
 class ServiceSession {
  public:
   ServiceSession(std::string serviceHost, ProxySettings proxy, CookieStore& cookies);

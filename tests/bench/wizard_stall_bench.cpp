@@ -10,7 +10,9 @@
 // Writes OUT_DIR/install.tsv and OUT_DIR/reinstall.tsv and prints both.
 #include <QApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +54,8 @@ using Clock = std::chrono::steady_clock;
 // page phase beats of its own.
 constexpr int kLookMs = 500;
 constexpr int kDownloadLimitMs = 30 * 60 * 1000;
+// Every phase's longest stall stays this far under the 50 ms users notice.
+constexpr double kTargetMs = 30.0;
 
 // Answers modal windows as a user would, once they stand open and painted:
 // the licence with "Yes" and "Next >>>", any message with its first button.
@@ -155,6 +159,9 @@ class WizardRun {
     if (!window_.Closing()) Fail("Cancel did not close");
   }
 
+  // The frame a window manager drew around the window (none offscreen or on a bare server).
+  QMargins Frame() const { return window_.windowHandle()->frameMargins(); }
+
   vq::SandboxMachine& machine() { return machine_; }
   const ModalAnswers& modals() const { return modals_; }
 
@@ -195,7 +202,7 @@ void PrintLog(const std::string& run, const fs::path& file, double& worst, std::
     std::getline(row, longest, '\t');
     std::getline(row, p99, '\t');
     const double ms = std::stod(longest);
-    const bool miss = ms >= 50.0;
+    const bool miss = ms > kTargetMs;
     over += miss ? 1 : 0;
     std::printf("%-10s %-34s %7s %11s %9s%s\n", run.c_str(), phase.c_str(), beats.c_str(), longest.c_str(),
                 p99.c_str(), miss ? "  over" : "");
@@ -224,6 +231,7 @@ int main(int argc, char** argv) {
   const fs::path installLog = out / "install.tsv";
   const fs::path reinstallLog = out / "reinstall.tsv";
   int groups = 0;
+  QMargins frame;
   double installSeconds = 0, reinstallSeconds = 0;
   try {
     {
@@ -235,6 +243,7 @@ int main(int argc, char** argv) {
     {
       WizardRun run(machineRoot, installLog);
       run.ToGroupPage();
+      frame = run.Frame();
       groups = run.SelectAll();
       run.DownloadAndFinish();
     }
@@ -254,6 +263,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::printf("platform: %s; window frame (left, top, right, bottom): %d, %d, %d, %d\n",
+              QGuiApplication::platformName().toUtf8().constData(), frame.left(), frame.top(), frame.right(),
+              frame.bottom());
   std::printf(
       "installation: %d groups ticked (\"Select all\", Europe), %.1f s; reinstall to the group page: %.1f "
       "s\n",
@@ -264,7 +276,8 @@ int main(int argc, char** argv) {
   double worst = -1;
   PrintLog("install", installLog, worst, worstPhase, over);
   PrintLog("reinstall", reinstallLog, worst, worstPhase, over);
-  std::printf("longest stall: %.1f ms (%s); target < 50 ms in every phase: %s\n", worst, worstPhase.c_str(),
+  std::printf("longest stall: %.1f ms (%s); target <= %.0f ms in every phase: %s\n", worst,
+              worstPhase.c_str(), kTargetMs,
               over == 0 ? "met" : (std::to_string(over) + " phase(s) over").c_str());
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -221,6 +222,48 @@ class X11WindowTests : public QObject {
     QCOMPARE(title, QStringLiteral("Setup"));
     QCOMPARE(hints.size(), std::size_t{5});
     QCOMPARE(hints[1], kFunctionMove);
+  }
+
+  // The built program's stall probe on the X11 platform, as the stall bench's
+  // --x11 mode runs it: with VANTIQO_STALL_LOG its heartbeat beats on the
+  // account page, and the log's start-up row counts the beats while the
+  // window is up (the watchdog rewrites the file every 200 ms).
+  void programRecordsItsStallsOnX11() {
+    RequireServer();
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString log = scratch.path() + QStringLiteral("/stalls.tsv");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VANTIQO_MACHINE"), scratch.path() + QStringLiteral("/machine"));
+    environment.insert(QStringLiteral("VANTIQO_STALL_LOG"), log);
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server->Display()));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VQ_INSTALL_GUI), {});
+    QVERIFY(program.waitForStarted(10000));
+
+    const QRegularExpression startUp(QStringLiteral("^start-up\\t(\\d+)\\t\\d+\\.\\d\\t\\d+\\.\\d$"),
+                                     QRegularExpression::MultilineOption);
+    QString text;
+    int beats = 0;
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (beats < 20 && Clock::now() < until && program.state() == QProcess::Running) {
+      QFile file(log);
+      if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
+      const auto row = startUp.match(text);
+      beats = row.hasMatch() ? row.captured(1).toInt() : 0;
+      if (beats < 20) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const bool running = program.state() == QProcess::Running;
+    program.terminate();
+    if (!program.waitForFinished(5000)) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+    QVERIFY2(running, "the program ended on its own");
+    QVERIFY2(text.contains(QStringLiteral("\nphase\tbeats\tlongest_ms\tp99_ms\n")), qPrintable(text));
+    QVERIFY2(beats >= 20, qPrintable(text));
   }
 
   void everyWindowTitleIsItsCaption() {

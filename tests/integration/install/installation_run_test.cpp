@@ -187,16 +187,18 @@ TEST_F(InstallationRun, CancelWhileWaitingForTheServiceEndsTheRunAtTheNextStep) 
 }
 
 // Holds the first machine call `call` whose argument ends with `argEnd`
-// until `release` holds (at most 10 s). A call made on the test's own thread,
-// the run's UI thread, is not held (nothing could release it) but noted.
+// until `release` holds (at most 10 s), once armed. A call made on the test's
+// own thread, the run's UI thread, is not held (nothing could release it) but
+// noted.
 struct StepHold {
   std::string call, argEnd;
   std::function<bool()> release;
   std::thread::id uiThread = std::this_thread::get_id();
-  std::atomic<bool> held{false}, onUiThread{false};
+  std::atomic<bool> held{false}, onUiThread{false}, armed{true};
 
   void operator()(std::string_view name, std::string_view arg) {
-    if (name != call || arg.size() < argEnd.size() || arg.substr(arg.size() - argEnd.size()) != argEnd)
+    if (!armed || name != call || arg.size() < argEnd.size() ||
+        arg.substr(arg.size() - argEnd.size()) != argEnd)
       return;
     if (held.exchange(true)) return;
     if (std::this_thread::get_id() == uiThread) {
@@ -207,20 +209,22 @@ struct StepHold {
   }
 };
 
-// A step of the run's first half that works on a helper thread, and how to
-// tell that it ended and that the step after it began.
+// A step of the run that works on a helper thread, and how to tell that it
+// ended and that the step after it began. A step of the second half is held
+// only once "next >>>" has left the group page.
 struct HeldStep {
   const char* name;
   const char* call;
   const char* argEnd;
   std::function<bool(SandboxMachine&, const Wizard&)> stepDone, nextBegan;
+  bool secondHalf = false;
 };
 
 void PrintTo(const HeldStep& step, std::ostream* out) { *out << step.name; }
 
 class CancelDuringAStep : public InstallationRun, public ::testing::WithParamInterface<HeldStep> {};
 
-// "Cancel" while a step of the first half works on the machine or a store:
+// "Cancel" while a step of the run works on the machine or a store:
 // the window answers meanwhile, the step ends as it would have, and the run
 // ends before the next step; no two threads use the machine at once.
 TEST_P(CancelDuringAStep, EndsTheRunAfterTheStep) {
@@ -235,6 +239,7 @@ TEST_P(CancelDuringAStep, EndsTheRunAfterTheStep) {
 
   WatchedMachine watched(*machine_);
   StepHold hold{step.call, step.argEnd, [] { return ProgramClosing(); }};
+  hold.armed = !step.secondHalf;
   watched.before = [&hold](std::string_view call, std::string_view arg) { hold(call, arg); };
   CancellingView view;
   Wizard w(watched, settings_, view, {});
@@ -245,6 +250,11 @@ TEST_P(CancelDuringAStep, EndsTheRunAfterTheStep) {
   w.TextEdited("edtMail", "jan@example.com");
   w.TextEdited("edtPassword", "jan@example.com");
   w.InstallButonClick();
+  if (step.secondHalf) {
+    ASSERT_TRUE(w.Control("Dalej3").visible) << "the group page did not come";
+    hold.armed = true;
+    w.Dalej3Click();
+  }
 
   ASSERT_TRUE(hold.held) << "the run never reached the step";
   EXPECT_FALSE(hold.onUiThread) << "the step worked on the UI thread";
@@ -254,6 +264,12 @@ TEST_P(CancelDuringAStep, EndsTheRunAfterTheStep) {
   EXPECT_EQ(w.Outcome(), InstallOutcome::Stopped);
   EXPECT_TRUE(step.stepDone(*machine_, w)) << "the step did not end as it would have";
   EXPECT_FALSE(step.nextBegan(*machine_, w)) << "the run went on after the Cancel";
+}
+
+int DownloadRowPicture(const Wizard& w, const std::string& caption) {
+  for (const auto& row : w.Form().downloads)
+    if (row.caption == caption) return row.picture;
+  return -1;
 }
 
 bool OnScreen(const Wizard& w, const std::string& line) {
@@ -300,7 +316,21 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  [](SandboxMachine&, const Wizard& w) {
                    return !w.Form().groups.empty() || w.Control("Dalej3").visible;
-                 }}),
+                 }},
+        // Held as the first archive's working copy goes, once unpacked.
+        HeldStep{"FetchingTheProgramFiles", "RemoveFile", "vantiqo.zip",
+                 [](SandboxMachine& m, const Wizard& w) {
+                   SqlConnection store =
+                       SqlConnection::Open(m.HostPath(std::string(kData) + "Settings\\settings.db"));
+                   SqlStatement kept(store, "SELECT count(*) FROM Pobrane WHERE Plik = 'vantiqo.zip'");
+                   return m.FileExists(std::string(kInstall) + "vantiqo.exe") &&
+                          !m.FileExists(std::string(kData) + "vantiqo.zip") && kept.Step() &&
+                          kept.ColumnInt(0) == 1 && DownloadRowPicture(w, "vantiqo.zip") == kRowTick;
+                 },
+                 [](SandboxMachine& m, const Wizard& w) {
+                   return OnScreen(w, "Thread Start") || m.FileExists(std::string(kInstall) + "UpdGUI.exe");
+                 },
+                 true}),
     [](const ::testing::TestParamInfo<HeldStep>& info) { return std::string(info.param.name); });
 
 // A view that presses the finish page's "close" whenever `when` holds.
@@ -513,6 +543,18 @@ TEST_F(InstallationRun, EachThreadKeepsItsConnectionForItsRequests) {
   EXPECT_NE(lines.front().find(R"("endpoint":"register")"), std::string::npos);
   EXPECT_EQ(RecordNumber(lines.front(), "connection_request"), 1);
   for (long long connection : downloader) EXPECT_EQ(wizard.count(connection), 0u) << connection;
+  // The program files, fetched on a helper thread after the group page, ride
+  // the connection of the wizard's requests before it.
+  long long catalogue = 0;
+  int programFiles = 0;
+  for (const std::string& line : lines) {
+    if (line.find(R"("endpoint":"catalogue")") != std::string::npos)
+      catalogue = RecordNumber(line, "connection");
+    if (line.find(R"("endpoint":"file")") == std::string::npos) continue;
+    ++programFiles;
+    EXPECT_EQ(RecordNumber(line, "connection"), catalogue) << line;
+  }
+  EXPECT_GT(programFiles, 0);
   // One connection a thread, or a few more had the service closed an idle one.
   EXPECT_LE((wizard.size() + downloader.size()) * 3, lines.size());
 }

@@ -102,6 +102,15 @@ TEST(AnsweringWait, PendingEventsRunDuringTheWork) {
   EXPECT_GE(ui.PendingEventCalls(), before + 1);
 }
 
+// A step begins with the window's events, before its work starts, so work
+// the UI thread did just before does not run into the step's first beat.
+TEST(AnsweringWait, TheWindowAnswersBeforeTheWorkBegins) {
+  ClosingFlagGuard closing;
+  ThreadNotingUi ui;
+  const int before = ui.PendingEventCalls();
+  EXPECT_GT(RunAnswering(ui, [&ui](UserInterface&) { return ui.PendingEventCalls(); }), before);
+}
+
 // Each call the work relays is followed by the window's events before the
 // work goes on, the last one too, so the window shows every state it passed.
 TEST(AnsweringWait, TheWindowRunsItsEventsAfterEachRelayedCall) {

@@ -291,6 +291,38 @@ TEST_F(ServiceSessionRequests, KeptConnectionsKeepEachRequestsRouteAndCookies) {
   EXPECT_NE(seen[1].port, seen[0].port);
 }
 
+// A helper thread that borrows a thread's pool sends its requests on that
+// thread's connection, and on a connection of its own once the loan ends.
+TEST_F(ServiceSessionRequests, ABorrowedPoolCarriesTheHelpersRequestsOnTheLendersConnection) {
+  std::vector<int> ports;
+  std::mutex mutex;
+  srv_.server.Post("/ping", [&](const httplib::Request& req, httplib::Response& res) {
+    {
+      const std::lock_guard lock(mutex);
+      ports.push_back(req.remote_port);
+    }
+    res.set_content("ok", "text/plain");
+  });
+  srv_.Start();
+  ServiceSession session(srv_.Host(), {}, cookies_);
+  const auto ping = [&] { return NET_PobierzForm(session, "/ping", {{"c", "c"}}, false, nullptr); };
+  EXPECT_EQ(ping(), "ok");
+  const ConnectionPool pool = ConnectionPool::OfThisThread();
+  std::thread helper([&] {
+    {
+      const BorrowedConnections borrowed(pool);
+      EXPECT_EQ(ping(), "ok");
+    }
+    EXPECT_EQ(ping(), "ok");
+  });
+  helper.join();
+  EXPECT_EQ(ping(), "ok");
+  ASSERT_EQ(ports.size(), 4u);
+  EXPECT_EQ(ports[1], ports[0]) << "the borrowed pool's connection was not used";
+  EXPECT_NE(ports[2], ports[0]) << "the loan outlived its scope";
+  EXPECT_EQ(ports[3], ports[0]) << "the lender lost its connection";
+}
+
 // The read time-out bounds the silence between bytes, not the whole answer:
 // a byte every 3 s keeps a 12 s answer alive.
 TEST_F(ServiceSessionRequests, AnAnswerThatKeepsTricklingOutlivesTheReadTimeOut) {
