@@ -88,6 +88,7 @@ WizardWindow::~WizardWindow() {
   for (auto* fonts : {&labelFonts_, &controlFonts_}) {
     for (auto& [style, font] : *fonts) DeleteObject(font);
   }
+  if (statusFont_) DeleteObject(statusFont_);
   DeleteObject(grey_);
   DeleteObject(white_);
 }
@@ -263,7 +264,42 @@ HWND WizardWindow::MakeList(const ControlDesign& design, int id, const RECT& pla
     ListView_InsertColumn(list, index++, &c);
   }
   SetWindowSubclass(list, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
+  FitStatuses(list, design);
   return list;
+}
+
+// Every status shows whole in its column: the list takes a smaller font only
+// when the design's does not fit (MS Sans Serif's bitmap sizes do not scale
+// evenly with the DPI).
+void WizardWindow::FitStatuses(HWND list, const ControlDesign& design) {
+  if (design.statusColumn < 0 || !design.statuses) return;
+  const int room =
+      scale_(design.columns.at(static_cast<std::size_t>(design.statusColumn)).width) - scale_(12);
+  LOGFONTW wanted{};
+  GetObjectW(FontFor(design), sizeof wanted, &wanted);
+  HDC dc = GetDC(list);
+  HFONT fitted = nullptr;
+  for (int height = -wanted.lfHeight; height >= scale_(8); --height) {
+    wanted.lfHeight = -height;
+    HFONT candidate = CreateFontIndirectW(&wanted);
+    HGDIOBJ old = SelectObject(dc, candidate);
+    int widest = 0;
+    for (const auto& status : *design.statuses) {
+      const std::wstring text = win32::Wide(status);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    if (fitted) DeleteObject(fitted);
+    fitted = candidate;
+    if (widest <= room) break;
+  }
+  ReleaseDC(list, dc);
+  if (!fitted) return;
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(fitted), FALSE);
+  if (statusFont_) DeleteObject(statusFont_);
+  statusFont_ = fitted;
 }
 
 void WizardWindow::AddTooltip(HWND control, const char* text) {
@@ -1007,6 +1043,7 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
       int column = 0;
       for (const auto& c : item.design->columns)
         ListView_SetColumnWidth(item.window, column++, scale_(c.width));
+      FitStatuses(item.window, *item.design);
     }
     FitNaturalSize(item);
     ApplyPlace(item);

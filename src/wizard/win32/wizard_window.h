@@ -127,6 +127,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   HICON Icon(const std::string& file);
   HWND MakeRadioGroup(const ControlDesign& design, int id, const RECT& place);
   HWND MakeList(const ControlDesign& design, int id, const RECT& place);
+  void FitStatuses(HWND list, const ControlDesign& design);
   void AddTooltip(HWND control, const char* text);
   void ApplyPlace(const Item& item);
   void RebuildBackdrop();
@@ -157,6 +158,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   std::vector<Item> items_;
   std::vector<HWND> regionButtons_;
   std::map<unsigned, HFONT> labelFonts_, controlFonts_;
+  HFONT statusFont_ = nullptr;  // the download list's, fitted to its statuses
   // The rows each list shows, as last drawn (a reset redraws only what differs).
   std::map<std::string, std::vector<ListRow>, std::less<>> drawnRows_;
   std::map<std::string, Picture, std::less<>> pictures_;
