@@ -151,6 +151,7 @@ class Win32Wizard : public ::testing::Test {
     board_.Otherwise(DialogAnswer::WhenShown(false));
     board_.onShown = [this](std::string_view id) { Seen(id); };
     wizard_ = std::make_unique<Wizard>(*machine_, settings_, *window_, std::move(args));
+    window_->SetReplay([this](WizardView& view) { wizard_->Replay(view); });
     link_ = std::make_unique<gui::ControllerEvents>(*wizard_);
     window_->SetEvents(link_.get());
     started_ = wizard_->FormCreate();
@@ -522,6 +523,47 @@ TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0)), sizeof font, &font);
   EXPECT_NE(reinterpret_cast<HFONT>(SendMessageW(W(ctl::Label15), WM_GETFONT, 0, 0)), before);
   EXPECT_EQ(font.lfHeight, -MulDiv(8, 144, 72));
+}
+
+// After a DPI change the controller's board paints every control again, so
+// what the window lost or took on its own is the board's again; the log is
+// not doubled, and the small windows follow at the new scale, the licence
+// keeping its choice.
+TEST_F(Win32Wizard, ADpiChangePaintsTheWindowAndItsSmallWindowsFromTheBoard) {
+  Start(96);
+  ToGroupPage();
+  ASSERT_TRUE(window_->Licence().Chosen());
+  SetWindowTextW(W(ctl::Dalej3), L"spoilt");
+  ShowWindow(W(ctl::edtMail), SW_SHOW);
+  const std::string memo = wingui::ControlText(W(ctl::Memo4));
+  ASSERT_NE(memo.find("\r\n"), std::string::npos);
+  RECT suggested{0, 0, 917, 488};
+  SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  const wingui::Scale scale{144};
+  EXPECT_EQ(wingui::ControlText(W(ctl::Dalej3)), wizard_->Control(ctl::Dalej3).text);
+  EXPECT_FALSE(Shown(ctl::edtMail));
+  const RECT list = Place(W(ctl::ListaInwestycji));
+  EXPECT_NEAR(list.left, scale(95), 1);
+  EXPECT_NEAR(list.right - list.left, scale(506), 1);
+  EXPECT_EQ(wingui::ControlText(W(ctl::Memo4)), memo);
+  // Their widths and their buttons' fonts (a height may meet the screen's).
+  struct Small {
+    HWND window, button;
+    int width;
+  };
+  for (const Small& small :
+       {Small{window_->Licence().Handle(), window_->Licence().Control("Button1"), 648},
+        Small{window_->Privacy().Handle(), window_->Privacy().Control("Button1"), 572},
+        Small{window_->UpdateNotice().Handle(), window_->UpdateNotice().Control("Button1"), 676}}) {
+    RECT client;
+    GetClientRect(small.window, &client);
+    EXPECT_EQ(client.right, scale(small.width)) << small.width;
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(small.button, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, 144, 72)) << small.width;
+  }
+  EXPECT_TRUE(window_->Licence().Chosen());
+  EXPECT_TRUE(IsWindowEnabled(window_->Licence().Control("Button1")));
 }
 
 // A logoff while a step of the run works is held with a reason; an idle

@@ -67,9 +67,7 @@ WizardWindow::WizardWindow(int dpi) {
   Build();
   HWND target = window_;
   relay_ = std::make_unique<UiThreadRelay>([target] { PostMessageW(target, kHandOffMessage, 0, 0); });
-  licence_ = std::make_unique<LicenceWindow>(window_, scale_);
-  privacy_ = std::make_unique<PrivacyWindow>(window_, scale_);
-  update_ = std::make_unique<UpdateNoticeWindow>(window_, scale_);
+  FollowScale();
 }
 
 WizardWindow::~WizardWindow() {
@@ -656,6 +654,7 @@ ShownHook WizardWindow::AnswerWhenShown(const std::optional<DialogAnswer>& answe
 bool WizardWindow::ShowLicence() {
   const auto answer = Consult(dialog::kLicence);
   if (answer && !answer->afterShown) return answer->yes;
+  FollowScale();
   return licence_->Run(window_, AnswerWhenShown(answer, dialog::kLicence, [this](HWND, bool yes) {
                          if (yes) PostMessageW(licence_->Control("Accept"), BM_CLICK, 0, 0);
                          PostMessageW(licence_->Control(yes ? "Button1" : "Button2"), BM_CLICK, 0, 0);
@@ -665,6 +664,7 @@ bool WizardWindow::ShowLicence() {
 void WizardWindow::ShowPrivacyPolicy() {
   const auto answer = Consult(dialog::kPrivacyPolicy);
   if (answer && !answer->afterShown) return;
+  FollowScale();
   privacy_->Run(window_, AnswerWhenShown(answer, dialog::kPrivacyPolicy, [this](HWND, bool) {
                   PostMessageW(privacy_->Control("Button1"), BM_CLICK, 0, 0);
                 }));
@@ -673,6 +673,7 @@ void WizardWindow::ShowPrivacyPolicy() {
 void WizardWindow::ShowUpdateNotice() {
   const auto answer = Consult(dialog::kUpdateNotice);
   if (answer && !answer->afterShown) return;
+  FollowScale();
   update_->Run(window_, AnswerWhenShown(answer, dialog::kUpdateNotice, [this](HWND, bool) {
                  PostMessageW(update_->Control("Button1"), BM_CLICK, 0, 0);
                }));
@@ -1018,8 +1019,10 @@ LRESULT WizardWindow::OnChildMessage(HWND child, UINT message, WPARAM wParam, LP
   return 0;
 }
 
-// A move to a monitor of another DPI: fonts, places, pictures and the frame
-// take the new scale, and the window repaints whole.
+// A move to a monitor of another DPI: fonts, pictures and the frame take the
+// new scale, then the controller's board paints every control again (or,
+// without it, the window re-lays out what it holds), and the window repaints
+// whole.
 void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   if (dpi <= 0 || dpi == scale_.dpi) return;
   scale_.dpi = dpi;
@@ -1045,13 +1048,39 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
         ListView_SetColumnWidth(item.window, column++, scale_(c.width));
       FitStatuses(item.window, *item.design);
     }
-    FitNaturalSize(item);
-    ApplyPlace(item);
   }
   for (HWND radio : regionButtons_)
     SendMessageW(radio, WM_SETFONT, reinterpret_cast<WPARAM>(controlFonts_.at(kPlain)), FALSE);
+  if (replay_) {
+    replay_(*this);
+  } else {
+    for (auto& item : items_) {
+      FitNaturalSize(item);
+      ApplyPlace(item);
+    }
+  }
+  if (!SmallWindowOpen()) FollowScale();
   RebuildBackdrop();
   Repaint();
+}
+
+bool WizardWindow::SmallWindowOpen() const {
+  for (HWND small : {licence_->Handle(), privacy_->Handle(), update_->Handle()})
+    if (IsWindowVisible(small)) return true;
+  return false;
+}
+
+// The small windows at the window's scale: one made at another is made again
+// (the licence keeps its choice). An open one keeps its scale until it closes,
+// and follows before it shows again.
+void WizardWindow::FollowScale() {
+  if (smallWindowsDpi_ == scale_.dpi) return;
+  const bool chosen = licence_ && licence_->Chosen();
+  licence_ = std::make_unique<LicenceWindow>(window_, scale_);
+  privacy_ = std::make_unique<PrivacyWindow>(window_, scale_);
+  update_ = std::make_unique<UpdateNoticeWindow>(window_, scale_);
+  if (chosen) licence_->Choose(true);
+  smallWindowsDpi_ = scale_.dpi;
 }
 
 }  // namespace vq::wingui

@@ -44,6 +44,10 @@ class WizardWindow final : public WizardView, private MessageTarget {
   // included (the stall probe's heartbeat).
   void SetHeartbeat(std::function<void()> beat, int intervalMs);
 
+  // How the window is painted again from the controller's board after a DPI
+  // change (Wizard::Replay); without one it re-lays out what it holds.
+  void SetReplay(std::function<void(WizardView&)> replay) { replay_ = std::move(replay); }
+
   void ShowCentred();
   // Runs the message loop until the window closes.
   void RunUntilClosed();
@@ -120,6 +124,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool OnNotify(const NMHDR* header, LRESULT& result);
   void OnCommand(HWND control, int code);
   void OnDpiChanged(int dpi, const RECT* suggested);
+  bool SmallWindowOpen() const;
+  void FollowScale();
   bool QueryEndSession(LPARAM reason);
   void Build();
   void CreateFonts();
@@ -170,6 +176,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   std::unique_ptr<LicenceWindow> licence_;
   std::unique_ptr<PrivacyWindow> privacy_;
   std::unique_ptr<UpdateNoticeWindow> update_;
+  int smallWindowsDpi_ = 0;  // the scale the small windows were made at
+  std::function<void(WizardView&)> replay_;
   gui::WindowEvents* events_ = nullptr;
 
   std::vector<std::string> messages_;
