@@ -9,6 +9,7 @@
 #include <richedit.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -564,6 +565,56 @@ TEST_F(Win32Wizard, ADpiChangePaintsTheWindowAndItsSmallWindowsFromTheBoard) {
   }
   EXPECT_TRUE(window_->Licence().Chosen());
   EXPECT_TRUE(IsWindowEnabled(window_->Licence().Control("Button1")));
+}
+
+// A bitmap's pixels as 32-bit rows, top first.
+std::vector<std::uint32_t> Pixels(HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  return pixels;
+}
+
+// Each item of the group list's menu shows the row picture the table gives
+// it, as the list draws it, at the window's scale (also after a DPI change).
+TEST_F(Win32Wizard, TheGroupMenuShowsEachItemsRowPicture) {
+  Start(96);
+  for (const int dpi : {96, 144}) {
+    if (dpi != 96) {
+      RECT suggested{0, 0, 917, 488};
+      SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    }
+    const int size = wingui::Scale{dpi}(16);
+    HIMAGELIST rows = ListView_GetImageList(W(ctl::ListaInwestycji), LVSIL_SMALL);
+    std::vector<std::vector<std::uint32_t>> shown;
+    for (const auto& entry : WizardMenuItems()) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof item;
+      item.fMask = MIIM_BITMAP;
+      ASSERT_TRUE(GetMenuItemInfoW(window_->GroupMenu(), static_cast<UINT>(window_->MenuItemId(entry.name)),
+                                   FALSE, &item));
+      ASSERT_NE(item.hbmpItem, nullptr) << entry.name;
+      BITMAP bitmap{};
+      GetObjectW(item.hbmpItem, sizeof bitmap, &bitmap);
+      EXPECT_EQ(bitmap.bmWidth, size) << entry.name << " at " << dpi;
+      EXPECT_EQ(bitmap.bmHeight, size) << entry.name << " at " << dpi;
+      IMAGEINFO image{};
+      ASSERT_TRUE(ImageList_GetImageInfo(rows, entry.picture, &image));
+      const auto list = Pixels(image.hbmImage, image.rcImage.right, image.rcImage.bottom);
+      std::vector<std::uint32_t> listed;
+      for (int y = image.rcImage.top; y < image.rcImage.bottom; ++y)
+        for (int x = image.rcImage.left; x < image.rcImage.right; ++x)
+          listed.push_back(list[static_cast<std::size_t>(y * image.rcImage.right + x)]);
+      shown.push_back(Pixels(item.hbmpItem, size, size));
+      EXPECT_EQ(shown.back(), listed) << entry.name << " at " << dpi;
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0], shown[1]);
+  }
 }
 
 // A logoff while a step of the run works is held with a reason; an idle

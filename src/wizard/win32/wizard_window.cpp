@@ -79,6 +79,7 @@ WizardWindow::~WizardWindow() {
   if (window_) DestroyWindow(window_);
   if (owner_) DestroyWindow(owner_);
   if (groupMenu_) DestroyMenu(groupMenu_);
+  for (HBITMAP picture : menuPictures_) DeleteObject(picture);
   if (rowPictures_) ImageList_Destroy(rowPictures_);
   for (auto& [file, icon] : icons_) {
     if (icon) DestroyIcon(icon);
@@ -142,7 +143,25 @@ void WizardWindow::Build() {
   int menuId = kFirstMenuId;
   for (const auto& entry : WizardMenuItems())
     AppendMenuW(groupMenu_, MF_STRING, static_cast<UINT_PTR>(menuId++), win32::Wide(entry.text).c_str());
+  SetMenuPictures();
   RebuildBackdrop();
+}
+
+// Each group-menu item shows its row picture (the tick, the blank) at the
+// window's scale.
+void WizardWindow::SetMenuPictures() {
+  std::vector<HBITMAP> pictures;
+  int menuId = kFirstMenuId;
+  for (const auto& entry : WizardMenuItems()) {
+    pictures.push_back(ScaledCopy(Picture(gui::RowPictureFile(entry.picture)), scale_(16)));
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_BITMAP;
+    item.hbmpItem = pictures.back();
+    SetMenuItemInfoW(groupMenu_, static_cast<UINT>(menuId++), FALSE, &item);
+  }
+  for (HBITMAP old : menuPictures_) DeleteObject(old);
+  menuPictures_ = std::move(pictures);
 }
 
 HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
@@ -1051,6 +1070,7 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   }
   for (HWND radio : regionButtons_)
     SendMessageW(radio, WM_SETFONT, reinterpret_cast<WPARAM>(controlFonts_.at(kPlain)), FALSE);
+  SetMenuPictures();
   if (replay_) {
     replay_(*this);
   } else {

@@ -137,6 +137,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void AddTooltip(HWND control, const char* text);
   void ApplyPlace(const Item& item);
   void RebuildBackdrop();
+  void SetMenuPictures();
   void FitNaturalSize(Item& item);
   void PlaceRadios(const Item& group);
   static void FitComboHeight(HWND box, const RECT& place);
@@ -160,6 +161,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   HMENU groupMenu_ = nullptr;
+  std::vector<HBITMAP> menuPictures_;  // the group menu's items' pictures
   HIMAGELIST rowPictures_ = nullptr;
   std::vector<Item> items_;
   std::vector<HWND> regionButtons_;
