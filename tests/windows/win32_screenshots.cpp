@@ -113,6 +113,8 @@ class Tour {
 
   // The file name of the next message or question.
   std::string messageName = "message";
+  // The modal windows are photographed (the tours after the first only answer them).
+  bool photographDialogs = true;
   DialogAnswers answers_;
 
   bool Start() {
@@ -144,6 +146,7 @@ class Tour {
 
  private:
   void Photographed(std::string_view id) {
+    if (!photographDialogs) return;
     if (id == dialog::kLicence)
       Photograph(window_.Licence().Handle(), "licence");
     else if (id == dialog::kPrivacyPolicy)
@@ -199,6 +202,7 @@ void WalkThePages(Machine& machine, const Settings& settings) {
 void ShowTheFailurePage(Machine& machine, const Settings& settings, test::TinyService& service) {
   service.SetFaults("register refuse 1\n");
   Tour tour(machine, settings);
+  tour.photographDialogs = false;
   if (!tour.Start()) return;
   tour.ToGroupPage();
   tour.Pump([&] { return IsWindowVisible(tour.W(ctl::Dalej4)) != FALSE; }, std::chrono::seconds(60));
@@ -215,6 +219,7 @@ void ShowTheWorkingDisplay(Machine& machine, const Settings& settings, test::Tin
   if (machine.FolderExists("C:\\ProgramData\\vantiqo\\Pobrane\\"))
     machine.DeleteTree("C:\\ProgramData\\vantiqo\\Pobrane\\");
   Tour tour(machine, settings);
+  tour.photographDialogs = false;
   if (!tour.Start()) return;
   tour.ToGroupPage();
   bool shot = false;
