@@ -286,6 +286,10 @@ void StandinServer::Impl::AddControls() {
     if (!Settle()) res.status = 503;
     res.set_content(res.status == 503 ? "answers still in progress" : "settled", kTextType);
   });
+  // For a client in another process that must act while a request of its own hangs.
+  server.Get("/standin/in-flight", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::to_string(inFlight.load()), kTextType);
+  });
 }
 
 void StandinServer::Impl::Record(const std::string& line) {

@@ -28,8 +28,9 @@ struct ServerOptions {
   int port = 0;                      // 0: any free port
   // Serves the test controls too: POST /standin/reset waits for the answers in
   // progress, then empties the record and the fault file and forgets spent
-  // rules; GET /standin/settle only waits. A long-running service shared by
-  // several tests thereby looks fresh to each.
+  // rules; GET /standin/settle only waits; GET /standin/in-flight answers the
+  // number of requests taken and not yet answered. A long-running service
+  // shared by several tests thereby looks fresh to each.
   bool control = false;
   LinkOptions link;
   // Cipher key and IV and the store password, shared with the client.

@@ -17,8 +17,8 @@ int Usage(const char* error) {
          "  --rtt-ms and --mbit play a network link: a new connection waits one round trip\n"
          "  before its first byte, every answer one more, both directions paced to M Mbit/s.\n"
          "  --keep-alive-max: requests one connection may carry (default 1000).\n"
-         "  --control also serves POST /standin/reset and GET /standin/settle, for tests\n"
-         "  that share one service.\n";
+         "  --control also serves POST /standin/reset, GET /standin/settle and\n"
+         "  GET /standin/in-flight, for tests that share one service.\n";
   return 2;
 }
 

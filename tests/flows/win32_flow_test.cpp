@@ -18,10 +18,5 @@ int main(int argc, char** argv) {
                                       ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   ::testing::InitGoogleTest(&argc, argv);
-  // What this prefix cannot show: a started program (the data set's programs
-  // are Linux ones) and a request in flight (the service is another process).
-  if (::testing::GTEST_FLAG(filter) == "*")
-    ::testing::GTEST_FLAG(filter) =
-        "-*StartsTheProgram:*CancelInASlowDownloadEndsCleanly:*CloseRequestInASlowDownloadEndsCleanly";
   return RUN_ALL_TESTS();
 }

@@ -26,6 +26,8 @@ class TinyService {
   virtual void WriteDataFile(const std::string& name, const std::string& content) = 0;
   // Returns once every request taken has been answered and recorded.
   virtual void Settle() = 0;
+  // Requests taken whose answer has not gone out yet (a delayed one among them).
+  virtual int RequestsInFlight() = 0;
 };
 
 // Starts the service with `settings` (cipher key, store password) and points

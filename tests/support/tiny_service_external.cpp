@@ -96,6 +96,7 @@ class ExternalService final : public TinyService {
     WriteFileAtOnce(dir_ / "data" / name, content);
   }
   void Settle() override { Control("GET", "/standin/settle"); }
+  int RequestsInFlight() override { return std::stoi(Control("GET", "/standin/in-flight")); }
 
  private:
   void RestoreData() {
@@ -113,7 +114,8 @@ class ExternalService final : public TinyService {
     fs::remove_all(savedDir);
   }
 
-  void Control(const char* method, const std::string& path) {
+  // The control's answer body; throws unless it answered 200.
+  std::string Control(const char* method, const std::string& path) {
     CURL* curl = curl_easy_init();
     if (!curl) throw std::runtime_error("curl_easy_init failed");
     std::string body;
@@ -135,6 +137,7 @@ class ExternalService final : public TinyService {
           << " (HTTP " << status << ")";
       throw std::runtime_error(why.str());
     }
+    return body;
   }
 
   std::string host_;

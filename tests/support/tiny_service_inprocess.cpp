@@ -19,6 +19,7 @@ class InProcessService final : public TinyService {
   }
   // Stopping lets every answer in progress finish, and be recorded, first.
   void Settle() override { fixture_->server().Stop(); }
+  int RequestsInFlight() override { return fixture_->server().RequestsInFlight(); }
 
  private:
   std::unique_ptr<standin::StandinFixture> fixture_;

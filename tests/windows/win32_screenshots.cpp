@@ -113,6 +113,8 @@ class Tour {
 
   // The file name of the next message or question.
   std::string messageName = "message";
+  // The modal windows are photographed (the tours after the first only answer them).
+  bool photographDialogs = true;
   DialogAnswers answers_;
 
   bool Start() {
@@ -134,9 +136,17 @@ class Tour {
     }
   }
   void Shoot(const char* name) { Photograph(window_.Handle(), name); }
+  // Runs `beat` from the window's loop, also while a request blocks it.
+  void OnBeat(std::function<void()> beat) { window_.SetHeartbeat(std::move(beat), 20); }
+  void ToGroupPage() {
+    Type(ctl::edtMail, "jan.kowalski@example.com");
+    Type(ctl::edtPassword, "jan.kowalski@example.com");
+    Click(ctl::InstallButon);
+  }
 
  private:
   void Photographed(std::string_view id) {
+    if (!photographDialogs) return;
     if (id == dialog::kLicence)
       Photograph(window_.Licence().Handle(), "licence");
     else if (id == dialog::kPrivacyPolicy)
@@ -188,6 +198,48 @@ void WalkThePages(Machine& machine, const Settings& settings) {
   tour.Shoot("log");
 }
 
+// The finish page of a registration the service refused.
+void ShowTheFailurePage(Machine& machine, const Settings& settings, test::TinyService& service) {
+  service.SetFaults("register refuse 1\n");
+  Tour tour(machine, settings);
+  tour.photographDialogs = false;
+  if (!tour.Start()) return;
+  tour.ToGroupPage();
+  tour.Pump([&] { return IsWindowVisible(tour.W(ctl::Dalej4)) != FALSE; }, std::chrono::seconds(60));
+  tour.Shoot("failure");
+  service.SetFaults("");
+}
+
+// The working display (lblPobieram and Progress) while a program-file
+// archive is slow to come, photographed from the window's loop once the
+// request waits in the service.
+void ShowTheWorkingDisplay(Machine& machine, const Settings& settings, test::TinyService& service) {
+  service.SetFaults("file delay 1 2000\n");
+  // Without the archives an earlier tour kept, the program files are fetched.
+  if (machine.FolderExists("C:\\ProgramData\\vantiqo\\Pobrane\\"))
+    machine.DeleteTree("C:\\ProgramData\\vantiqo\\Pobrane\\");
+  Tour tour(machine, settings);
+  tour.photographDialogs = false;
+  if (!tour.Start()) return;
+  tour.ToGroupPage();
+  bool shot = false;
+  tour.OnBeat([&] {
+    if (shot || !IsWindowVisible(tour.W(ctl::Progress)) || !IsWindowVisible(tour.W(ctl::lblPobieram)) ||
+        service.RequestsInFlight() == 0)
+      return;
+    shot = true;
+    tour.Shoot("working");
+  });
+  tour.Click(ctl::Dalej3);
+  tour.Pump([&] { return IsWindowVisible(tour.W(ctl::Dalej4)) != FALSE; }, std::chrono::seconds(120));
+  tour.OnBeat(nullptr);
+  if (!shot) {
+    std::printf("FAILED working.png: the working display never stood\n");
+    ++gFailures;
+  }
+  service.SetFaults("");
+}
+
 void AskToUninstall(Machine& machine, const Settings& settings) {
   Tour tour(machine, settings, {"UNINSTALL"});
   tour.messageName = "question";
@@ -211,6 +263,10 @@ int wmain(int argc, wchar_t** argv) {
   const auto service = vq::test::StartTinyService(settings);
   vq::Win32Machine machine;
   vq::WalkThePages(machine, settings);
+  vq::SetProgramClosing(false);
+  vq::ShowTheFailurePage(machine, settings, *service);
+  vq::SetProgramClosing(false);
+  vq::ShowTheWorkingDisplay(machine, settings, *service);
   vq::SetProgramClosing(false);
   vq::AskToUninstall(machine, settings);
   CoUninitialize();

@@ -9,8 +9,11 @@
 #include <richedit.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,62 @@ HWND OpenTaskDialog() {
   return found;
 }
 
+// A text's extent in `control`'s font: on one line, or broken into lines no
+// wider than `wrapWidth` as a static control breaks them.
+SIZE TextExtent(HWND control, const std::string& text, int wrapWidth = 0) {
+  const std::wstring wide = win32::Wide(text);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, wrapWidth, 0};
+  DrawTextW(dc, wide.c_str(), -1, &r,
+            DT_CALCRECT | DT_NOPREFIX | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// Runs this program again as a child, in this prefix, with `filter` and
+// `environment` (NAME=VALUE) added; its exit status, or -1 when it did not end
+// within the limit.
+int RunChild(const std::string& filter, const std::wstring& name, const std::wstring& value) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" +
+                         win32::Wide(filter);
+  SetEnvironmentVariableW(name.c_str(), value.c_str());
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION child{};
+  const BOOL made =
+      CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &child);
+  SetEnvironmentVariableW(name.c_str(), nullptr);
+  if (!made) return -1;
+  DWORD status = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(child.hProcess, 180000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(child.hProcess, &status);
+  } else {
+    TerminateProcess(child.hProcess, 1);
+  }
+  CloseHandle(child.hThread);
+  CloseHandle(child.hProcess);
+  return static_cast<int>(status);
+}
+
+// HKCU\Control Panel\Desktop\LogPixels, which Wine reads when a process starts.
+std::optional<DWORD> LogPixels() {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", RRF_RT_REG_DWORD, nullptr,
+                   &value, &size) != ERROR_SUCCESS)
+    return std::nullopt;
+  return value;
+}
+bool SetLogPixels(std::optional<DWORD> dpi) {
+  if (!dpi)
+    return RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels") == ERROR_SUCCESS;
+  return RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LogPixels", REG_DWORD, &*dpi,
+                         sizeof *dpi) == ERROR_SUCCESS;
+}
+
 class Win32Wizard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -93,6 +152,7 @@ class Win32Wizard : public ::testing::Test {
     board_.Otherwise(DialogAnswer::WhenShown(false));
     board_.onShown = [this](std::string_view id) { Seen(id); };
     wizard_ = std::make_unique<Wizard>(*machine_, settings_, *window_, std::move(args));
+    window_->SetReplay([this](WizardView& view) { wizard_->Replay(view); });
     link_ = std::make_unique<gui::ControllerEvents>(*wizard_);
     window_->SetEvents(link_.get());
     started_ = wizard_->FormCreate();
@@ -155,6 +215,84 @@ class Win32Wizard : public ::testing::Test {
     GetWindowRect(control, &r);
     MapWindowPoints(nullptr, window_->Handle(), reinterpret_cast<POINT*>(&r), 2);
     return r;
+  }
+
+  // Every control seen at start stands at its design place scaled by DPI / 96,
+  // within a pixel, in a window of the scaled outer size.
+  void ExpectDesignPlaces(int dpi) {
+    const wingui::Scale scale{dpi};
+    RECT outer;
+    GetWindowRect(window_->Handle(), &outer);
+    EXPECT_EQ(outer.right - outer.left, scale(kWindowWidth)) << dpi;
+    EXPECT_EQ(outer.bottom - outer.top, scale(kWindowHeight)) << dpi;
+    for (const auto& d : WizardControls()) {
+      const RECT r = Place(W(d.name));
+      EXPECT_NEAR(r.left, scale(d.left), 1) << d.name << " at " << dpi;
+      EXPECT_NEAR(r.top, scale(d.top), 1) << d.name << " at " << dpi;
+      if (d.width > 0) {
+        EXPECT_NEAR(r.right - r.left, scale(d.width), 1) << d.name << " at " << dpi;
+      }
+      if (d.height > 0) {
+        EXPECT_NEAR(r.bottom - r.top, scale(d.height), 1) << d.name << " at " << dpi;
+      }
+    }
+  }
+
+  // Every text the window shows at start fits its control in the control's
+  // own font: labels broken into lines as they wrap, button, check box and
+  // radio texts beside what the control draws itself, combo box items, and
+  // every status the download list's status column can show.
+  void ExpectTextsFit(int dpi) {
+    const wingui::Scale scale{dpi};
+    const auto fits = [&](HWND control, const std::string& text, int width, int height, bool wraps,
+                          const std::string& what) {
+      if (text.empty()) return;
+      const SIZE size = TextExtent(control, text, wraps ? width : 0);
+      EXPECT_LE(size.cx, width) << what << " \"" << text << "\" at " << dpi;
+      EXPECT_LE(size.cy, height) << what << " \"" << text << "\" at " << dpi;
+    };
+    const int box = GetSystemMetrics(SM_CXMENUCHECK) + scale(4);  // a check box's or radio's mark and gap
+    for (const auto& d : WizardControls()) {
+      HWND w = W(d.name);
+      const RECT r = Place(w);
+      const int width = r.right - r.left, height = r.bottom - r.top;
+      const std::string text = wingui::ControlText(w);
+      switch (d.kind) {
+        case ControlKind::Label:
+        case ControlKind::LinkLabel:
+          fits(w, text, width, height, true, d.name);
+          break;
+        case ControlKind::Button:
+          fits(w, text, width - 2 * scale(3) - (*d.picture ? scale(20) : 0), height, false, d.name);
+          break;
+        case ControlKind::CheckBox:
+          fits(w, text, width - box, height, false, d.name);
+          break;
+        case ControlKind::RadioGroup:
+          fits(w, text, width - scale(16), height, false, d.name);
+          for (HWND radio : window_->RegionButtons()) {
+            const RECT b = Place(radio);
+            fits(radio, wingui::ControlText(radio), b.right - b.left - box, b.bottom - b.top, false, "radio");
+          }
+          break;
+        case ControlKind::ComboBox:
+          if (d.items)
+            for (const auto& item : *d.items)
+              fits(w, item, width - GetSystemMetrics(SM_CXVSCROLL) - scale(4), height, false, d.name);
+          break;
+        case ControlKind::ListView:
+          if (d.statuses) {
+            const int column = ListView_GetColumnWidth(w, d.statusColumn);
+            for (const auto& status : *d.statuses) {
+              const int need = ListView_GetStringWidth(w, win32::Wide(status).c_str()) + scale(12);
+              EXPECT_LE(need, column) << d.name << " \"" << status << "\" at " << dpi;
+            }
+          }
+          break;
+        default:
+          break;
+      }
+    }
   }
 
   void ToGroupPage() {
@@ -388,6 +526,97 @@ TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {
   EXPECT_EQ(font.lfHeight, -MulDiv(8, 144, 72));
 }
 
+// After a DPI change the controller's board paints every control again, so
+// what the window lost or took on its own is the board's again; the log is
+// not doubled, and the small windows follow at the new scale, the licence
+// keeping its choice.
+TEST_F(Win32Wizard, ADpiChangePaintsTheWindowAndItsSmallWindowsFromTheBoard) {
+  Start(96);
+  ToGroupPage();
+  ASSERT_TRUE(window_->Licence().Chosen());
+  SetWindowTextW(W(ctl::Dalej3), L"spoilt");
+  ShowWindow(W(ctl::edtMail), SW_SHOW);
+  const std::string memo = wingui::ControlText(W(ctl::Memo4));
+  ASSERT_NE(memo.find("\r\n"), std::string::npos);
+  RECT suggested{0, 0, 917, 488};
+  SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  const wingui::Scale scale{144};
+  EXPECT_EQ(wingui::ControlText(W(ctl::Dalej3)), wizard_->Control(ctl::Dalej3).text);
+  EXPECT_FALSE(Shown(ctl::edtMail));
+  const RECT list = Place(W(ctl::ListaInwestycji));
+  EXPECT_NEAR(list.left, scale(95), 1);
+  EXPECT_NEAR(list.right - list.left, scale(506), 1);
+  EXPECT_EQ(wingui::ControlText(W(ctl::Memo4)), memo);
+  // Their widths and their buttons' fonts (a height may meet the screen's).
+  struct Small {
+    HWND window, button;
+    int width;
+  };
+  for (const Small& small :
+       {Small{window_->Licence().Handle(), window_->Licence().Control("Button1"), 648},
+        Small{window_->Privacy().Handle(), window_->Privacy().Control("Button1"), 572},
+        Small{window_->UpdateNotice().Handle(), window_->UpdateNotice().Control("Button1"), 676}}) {
+    RECT client;
+    GetClientRect(small.window, &client);
+    EXPECT_EQ(client.right, scale(small.width)) << small.width;
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(small.button, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, 144, 72)) << small.width;
+  }
+  EXPECT_TRUE(window_->Licence().Chosen());
+  EXPECT_TRUE(IsWindowEnabled(window_->Licence().Control("Button1")));
+}
+
+// A bitmap's pixels as 32-bit rows, top first.
+std::vector<std::uint32_t> Pixels(HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+  HDC dc = GetDC(nullptr);
+  GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, dc);
+  return pixels;
+}
+
+// Each item of the group list's menu shows the row picture the table gives
+// it, as the list draws it, at the window's scale (also after a DPI change).
+TEST_F(Win32Wizard, TheGroupMenuShowsEachItemsRowPicture) {
+  Start(96);
+  for (const int dpi : {96, 144}) {
+    if (dpi != 96) {
+      RECT suggested{0, 0, 917, 488};
+      SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    }
+    const int size = wingui::Scale{dpi}(16);
+    HIMAGELIST rows = ListView_GetImageList(W(ctl::ListaInwestycji), LVSIL_SMALL);
+    std::vector<std::vector<std::uint32_t>> shown;
+    for (const auto& entry : WizardMenuItems()) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof item;
+      item.fMask = MIIM_BITMAP;
+      ASSERT_TRUE(GetMenuItemInfoW(window_->GroupMenu(), static_cast<UINT>(window_->MenuItemId(entry.name)),
+                                   FALSE, &item));
+      ASSERT_NE(item.hbmpItem, nullptr) << entry.name;
+      BITMAP bitmap{};
+      GetObjectW(item.hbmpItem, sizeof bitmap, &bitmap);
+      EXPECT_EQ(bitmap.bmWidth, size) << entry.name << " at " << dpi;
+      EXPECT_EQ(bitmap.bmHeight, size) << entry.name << " at " << dpi;
+      IMAGEINFO image{};
+      ASSERT_TRUE(ImageList_GetImageInfo(rows, entry.picture, &image));
+      const auto list = Pixels(image.hbmImage, image.rcImage.right, image.rcImage.bottom);
+      std::vector<std::uint32_t> listed;
+      for (int y = image.rcImage.top; y < image.rcImage.bottom; ++y)
+        for (int x = image.rcImage.left; x < image.rcImage.right; ++x)
+          listed.push_back(list[static_cast<std::size_t>(y * image.rcImage.right + x)]);
+      shown.push_back(Pixels(item.hbmpItem, size, size));
+      EXPECT_EQ(shown.back(), listed) << entry.name << " at " << dpi;
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0], shown[1]);
+  }
+}
+
 // A logoff while a step of the run works is held with a reason; an idle
 // window lets the session end and then closes as "Cancel" does.
 TEST_F(Win32Wizard, ALogoffIsHeldOnlyWhileAStepWorks) {
@@ -414,38 +643,39 @@ TEST_F(Win32Wizard, ALogoffIsHeldOnlyWhileAStepWorks) {
 }
 
 // Every control seen at start stands at its design place scaled by DPI / 96,
-// within a pixel, and every button's text fits its button.
+// within a pixel, and every text fits its control.
 TEST_F(Win32Wizard, DesignPlacesHoldAt96And144Dpi) {
   for (const int dpi : {96, 144}) {
     Start(dpi);
-    const wingui::Scale scale{dpi};
-    RECT outer;
-    GetWindowRect(window_->Handle(), &outer);
-    EXPECT_EQ(outer.right - outer.left, scale(kWindowWidth)) << dpi;
-    EXPECT_EQ(outer.bottom - outer.top, scale(kWindowHeight)) << dpi;
-    for (const auto& d : WizardControls()) {
-      const RECT r = Place(W(d.name));
-      EXPECT_NEAR(r.left, scale(d.left), 1) << d.name << " at " << dpi;
-      EXPECT_NEAR(r.top, scale(d.top), 1) << d.name << " at " << dpi;
-      if (d.width > 0) {
-        EXPECT_NEAR(r.right - r.left, scale(d.width), 1) << d.name << " at " << dpi;
-      }
-      if (d.height > 0) {
-        EXPECT_NEAR(r.bottom - r.top, scale(d.height), 1) << d.name << " at " << dpi;
-      }
-      if (d.kind != ControlKind::Button && d.kind != ControlKind::Label) continue;
-      HDC dc = GetDC(W(d.name));
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(W(d.name), WM_GETFONT, 0, 0)));
-      const std::wstring text = win32::Wide(wingui::ControlText(W(d.name)));
-      SIZE size{};
-      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-      SelectObject(dc, old);
-      ReleaseDC(W(d.name), dc);
-      EXPECT_LE(size.cx, r.right - r.left) << d.name << " at " << dpi;
-    }
+    ExpectDesignPlaces(dpi);
+    ExpectTextsFit(dpi);
     TearDown();
     SetProgramClosing(false);
   }
+}
+
+// The same at the DPI the system gives, as Wine takes it from LogPixels when a
+// process starts: each DPI in a process of its own (the disabled case below).
+TEST_F(Win32Wizard, DesignPlacesAndTextsHoldAtTheDpiOfLogPixels) {
+  const auto saved = LogPixels();
+  for (const int dpi : {96, 120, 144, 192}) {
+    ASSERT_TRUE(SetLogPixels(static_cast<DWORD>(dpi)));
+    EXPECT_EQ(RunChild("Win32Wizard.DISABLED_AtTheSystemDpi", L"VANTIQO_TEST_DPI", std::to_wstring(dpi)), 0)
+        << dpi;
+  }
+  EXPECT_TRUE(SetLogPixels(saved));
+}
+
+// Run by the case above in a process started after LogPixels was set.
+TEST_F(Win32Wizard, DISABLED_AtTheSystemDpi) {
+  const char* wanted = std::getenv("VANTIQO_TEST_DPI");
+  ASSERT_NE(wanted, nullptr);
+  const int dpi = std::atoi(wanted);
+  ASSERT_EQ(wingui::SystemDpi(), dpi) << "Wine did not start this process at LogPixels";
+  Start(0);
+  ASSERT_EQ(window_->Dpi(), dpi);
+  ExpectDesignPlaces(dpi);
+  ExpectTextsFit(dpi);
 }
 
 }  // namespace

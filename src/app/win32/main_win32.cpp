@@ -67,6 +67,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     vq::gui::ProbedView probed(window, stallProbe.get());
     vq::Wizard wizard(machine, vq::Settings::FromEnvironment(), probed, Arguments());
     if (!vq::ClaimInstallerInstance(machine, wizard)) return 1;
+    window.SetReplay([&wizard](vq::WizardView& view) { wizard.Replay(view); });
     vq::gui::ControllerEvents events(wizard);
     probed.SetEvents(&events);
     window.SetEvents(&probed);
@@ -78,6 +79,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // downloader (joined by the wizard's destructor) ends promptly.
     vq::SetProgramClosing(true);
     window.SetEvents(nullptr);
+    window.SetReplay(nullptr);
   }
   CoUninitialize();
   return result;

@@ -226,6 +226,16 @@ bool LicenceWindow::Run(HWND owner, const ShownHook& shown) {
   return accepted_;
 }
 
+bool LicenceWindow::Chosen() const {
+  return SendMessageW(Control("Accept"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void LicenceWindow::Choose(bool yes) {
+  SendMessageW(Control("Accept"), BM_SETCHECK, yes ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendMessageW(Control("RadioButton2"), BM_SETCHECK, yes ? BST_UNCHECKED : BST_CHECKED, 0);
+  EnableWindow(Control("Button1"), yes);
+}
+
 void LicenceWindow::Command(int id, int code) {
   if (code != BN_CLICKED || id <= 0 || id > static_cast<int>(controls_.size())) return;
   const std::string& name = controls_[static_cast<std::size_t>(id - 1)].first;

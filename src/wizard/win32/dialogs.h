@@ -46,6 +46,9 @@ class LicenceWindow final : public SmallWindow {
   LicenceWindow(HWND owner, const Scale& scale);
   // True when left with "Yes" chosen and "Next >>>".
   bool Run(HWND owner, const ShownHook& shown);
+  // "Yes" is chosen (as the user left it).
+  bool Chosen() const;
+  void Choose(bool yes);
 
  private:
   void Command(int id, int code) override;

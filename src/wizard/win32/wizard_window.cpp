@@ -67,9 +67,7 @@ WizardWindow::WizardWindow(int dpi) {
   Build();
   HWND target = window_;
   relay_ = std::make_unique<UiThreadRelay>([target] { PostMessageW(target, kHandOffMessage, 0, 0); });
-  licence_ = std::make_unique<LicenceWindow>(window_, scale_);
-  privacy_ = std::make_unique<PrivacyWindow>(window_, scale_);
-  update_ = std::make_unique<UpdateNoticeWindow>(window_, scale_);
+  FollowScale();
 }
 
 WizardWindow::~WizardWindow() {
@@ -81,6 +79,7 @@ WizardWindow::~WizardWindow() {
   if (window_) DestroyWindow(window_);
   if (owner_) DestroyWindow(owner_);
   if (groupMenu_) DestroyMenu(groupMenu_);
+  for (HBITMAP picture : menuPictures_) DeleteObject(picture);
   if (rowPictures_) ImageList_Destroy(rowPictures_);
   for (auto& [file, icon] : icons_) {
     if (icon) DestroyIcon(icon);
@@ -88,6 +87,7 @@ WizardWindow::~WizardWindow() {
   for (auto* fonts : {&labelFonts_, &controlFonts_}) {
     for (auto& [style, font] : *fonts) DeleteObject(font);
   }
+  if (statusFont_) DeleteObject(statusFont_);
   DeleteObject(grey_);
   DeleteObject(white_);
 }
@@ -143,7 +143,25 @@ void WizardWindow::Build() {
   int menuId = kFirstMenuId;
   for (const auto& entry : WizardMenuItems())
     AppendMenuW(groupMenu_, MF_STRING, static_cast<UINT_PTR>(menuId++), win32::Wide(entry.text).c_str());
+  SetMenuPictures();
   RebuildBackdrop();
+}
+
+// Each group-menu item shows its row picture (the tick, the blank) at the
+// window's scale.
+void WizardWindow::SetMenuPictures() {
+  std::vector<HBITMAP> pictures;
+  int menuId = kFirstMenuId;
+  for (const auto& entry : WizardMenuItems()) {
+    pictures.push_back(ScaledCopy(Picture(gui::RowPictureFile(entry.picture)), scale_(16)));
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_BITMAP;
+    item.hbmpItem = pictures.back();
+    SetMenuItemInfoW(groupMenu_, static_cast<UINT>(menuId++), FALSE, &item);
+  }
+  for (HBITMAP old : menuPictures_) DeleteObject(old);
+  menuPictures_ = std::move(pictures);
 }
 
 HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
@@ -263,7 +281,42 @@ HWND WizardWindow::MakeList(const ControlDesign& design, int id, const RECT& pla
     ListView_InsertColumn(list, index++, &c);
   }
   SetWindowSubclass(list, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
+  FitStatuses(list, design);
   return list;
+}
+
+// Every status shows whole in its column: the list takes a smaller font only
+// when the design's does not fit (MS Sans Serif's bitmap sizes do not scale
+// evenly with the DPI).
+void WizardWindow::FitStatuses(HWND list, const ControlDesign& design) {
+  if (design.statusColumn < 0 || !design.statuses) return;
+  const int room =
+      scale_(design.columns.at(static_cast<std::size_t>(design.statusColumn)).width) - scale_(12);
+  LOGFONTW wanted{};
+  GetObjectW(FontFor(design), sizeof wanted, &wanted);
+  HDC dc = GetDC(list);
+  HFONT fitted = nullptr;
+  for (int height = -wanted.lfHeight; height >= scale_(8); --height) {
+    wanted.lfHeight = -height;
+    HFONT candidate = CreateFontIndirectW(&wanted);
+    HGDIOBJ old = SelectObject(dc, candidate);
+    int widest = 0;
+    for (const auto& status : *design.statuses) {
+      const std::wstring text = win32::Wide(status);
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max<int>(widest, size.cx);
+    }
+    SelectObject(dc, old);
+    if (fitted) DeleteObject(fitted);
+    fitted = candidate;
+    if (widest <= room) break;
+  }
+  ReleaseDC(list, dc);
+  if (!fitted) return;
+  SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(fitted), FALSE);
+  if (statusFont_) DeleteObject(statusFont_);
+  statusFont_ = fitted;
 }
 
 void WizardWindow::AddTooltip(HWND control, const char* text) {
@@ -620,6 +673,7 @@ ShownHook WizardWindow::AnswerWhenShown(const std::optional<DialogAnswer>& answe
 bool WizardWindow::ShowLicence() {
   const auto answer = Consult(dialog::kLicence);
   if (answer && !answer->afterShown) return answer->yes;
+  FollowScale();
   return licence_->Run(window_, AnswerWhenShown(answer, dialog::kLicence, [this](HWND, bool yes) {
                          if (yes) PostMessageW(licence_->Control("Accept"), BM_CLICK, 0, 0);
                          PostMessageW(licence_->Control(yes ? "Button1" : "Button2"), BM_CLICK, 0, 0);
@@ -629,6 +683,7 @@ bool WizardWindow::ShowLicence() {
 void WizardWindow::ShowPrivacyPolicy() {
   const auto answer = Consult(dialog::kPrivacyPolicy);
   if (answer && !answer->afterShown) return;
+  FollowScale();
   privacy_->Run(window_, AnswerWhenShown(answer, dialog::kPrivacyPolicy, [this](HWND, bool) {
                   PostMessageW(privacy_->Control("Button1"), BM_CLICK, 0, 0);
                 }));
@@ -637,6 +692,7 @@ void WizardWindow::ShowPrivacyPolicy() {
 void WizardWindow::ShowUpdateNotice() {
   const auto answer = Consult(dialog::kUpdateNotice);
   if (answer && !answer->afterShown) return;
+  FollowScale();
   update_->Run(window_, AnswerWhenShown(answer, dialog::kUpdateNotice, [this](HWND, bool) {
                  PostMessageW(update_->Control("Button1"), BM_CLICK, 0, 0);
                }));
@@ -982,8 +1038,10 @@ LRESULT WizardWindow::OnChildMessage(HWND child, UINT message, WPARAM wParam, LP
   return 0;
 }
 
-// A move to a monitor of another DPI: fonts, places, pictures and the frame
-// take the new scale, and the window repaints whole.
+// A move to a monitor of another DPI: fonts, pictures and the frame take the
+// new scale, then the controller's board paints every control again (or,
+// without it, the window re-lays out what it holds), and the window repaints
+// whole.
 void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   if (dpi <= 0 || dpi == scale_.dpi) return;
   scale_.dpi = dpi;
@@ -1007,14 +1065,42 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
       int column = 0;
       for (const auto& c : item.design->columns)
         ListView_SetColumnWidth(item.window, column++, scale_(c.width));
+      FitStatuses(item.window, *item.design);
     }
-    FitNaturalSize(item);
-    ApplyPlace(item);
   }
   for (HWND radio : regionButtons_)
     SendMessageW(radio, WM_SETFONT, reinterpret_cast<WPARAM>(controlFonts_.at(kPlain)), FALSE);
+  SetMenuPictures();
+  if (replay_) {
+    replay_(*this);
+  } else {
+    for (auto& item : items_) {
+      FitNaturalSize(item);
+      ApplyPlace(item);
+    }
+  }
+  if (!SmallWindowOpen()) FollowScale();
   RebuildBackdrop();
   Repaint();
+}
+
+bool WizardWindow::SmallWindowOpen() const {
+  for (HWND small : {licence_->Handle(), privacy_->Handle(), update_->Handle()})
+    if (IsWindowVisible(small)) return true;
+  return false;
+}
+
+// The small windows at the window's scale: one made at another is made again
+// (the licence keeps its choice). An open one keeps its scale until it closes,
+// and follows before it shows again.
+void WizardWindow::FollowScale() {
+  if (smallWindowsDpi_ == scale_.dpi) return;
+  const bool chosen = licence_ && licence_->Chosen();
+  licence_ = std::make_unique<LicenceWindow>(window_, scale_);
+  privacy_ = std::make_unique<PrivacyWindow>(window_, scale_);
+  update_ = std::make_unique<UpdateNoticeWindow>(window_, scale_);
+  if (chosen) licence_->Choose(true);
+  smallWindowsDpi_ = scale_.dpi;
 }
 
 }  // namespace vq::wingui

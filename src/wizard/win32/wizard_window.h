@@ -44,6 +44,10 @@ class WizardWindow final : public WizardView, private MessageTarget {
   // included (the stall probe's heartbeat).
   void SetHeartbeat(std::function<void()> beat, int intervalMs);
 
+  // How the window is painted again from the controller's board after a DPI
+  // change (Wizard::Replay); without one it re-lays out what it holds.
+  void SetReplay(std::function<void(WizardView&)> replay) { replay_ = std::move(replay); }
+
   void ShowCentred();
   // Runs the message loop until the window closes.
   void RunUntilClosed();
@@ -120,6 +124,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool OnNotify(const NMHDR* header, LRESULT& result);
   void OnCommand(HWND control, int code);
   void OnDpiChanged(int dpi, const RECT* suggested);
+  bool SmallWindowOpen() const;
+  void FollowScale();
   bool QueryEndSession(LPARAM reason);
   void Build();
   void CreateFonts();
@@ -127,9 +133,11 @@ class WizardWindow final : public WizardView, private MessageTarget {
   HICON Icon(const std::string& file);
   HWND MakeRadioGroup(const ControlDesign& design, int id, const RECT& place);
   HWND MakeList(const ControlDesign& design, int id, const RECT& place);
+  void FitStatuses(HWND list, const ControlDesign& design);
   void AddTooltip(HWND control, const char* text);
   void ApplyPlace(const Item& item);
   void RebuildBackdrop();
+  void SetMenuPictures();
   void FitNaturalSize(Item& item);
   void PlaceRadios(const Item& group);
   static void FitComboHeight(HWND box, const RECT& place);
@@ -153,10 +161,12 @@ class WizardWindow final : public WizardView, private MessageTarget {
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   HMENU groupMenu_ = nullptr;
+  std::vector<HBITMAP> menuPictures_;  // the group menu's items' pictures
   HIMAGELIST rowPictures_ = nullptr;
   std::vector<Item> items_;
   std::vector<HWND> regionButtons_;
   std::map<unsigned, HFONT> labelFonts_, controlFonts_;
+  HFONT statusFont_ = nullptr;  // the download list's, fitted to its statuses
   // The rows each list shows, as last drawn (a reset redraws only what differs).
   std::map<std::string, std::vector<ListRow>, std::less<>> drawnRows_;
   std::map<std::string, Picture, std::less<>> pictures_;
@@ -168,6 +178,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   std::unique_ptr<LicenceWindow> licence_;
   std::unique_ptr<PrivacyWindow> privacy_;
   std::unique_ptr<UpdateNoticeWindow> update_;
+  int smallWindowsDpi_ = 0;  // the scale the small windows were made at
+  std::function<void(WizardView&)> replay_;
   gui::WindowEvents* events_ = nullptr;
 
   std::vector<std::string> messages_;

@@ -219,11 +219,15 @@ TEST_F(StandinService, ResetMakesASharedServiceLookFresh) {
     other.Post("/Mody/VQ/LstInwUTF.php", Fields({{"c", "c"}}));
   });
   ASSERT_TRUE(vq::test::Eventually([&] { return shared.RequestsInFlight() == 1; }));
+  const auto inFlight = client.Get("/standin/in-flight");
+  ASSERT_TRUE(inFlight);
+  EXPECT_EQ(inFlight->body, "1") << "a client in another process sees the request hang";
   const auto reset = client.Post("/standin/reset");
   late.join();
   ASSERT_TRUE(reset);
   EXPECT_EQ(reset->status, 200);
   EXPECT_EQ(shared.RequestsInFlight(), 0);
+  EXPECT_EQ(client.Get("/standin/in-flight")->body, "0");
   EXPECT_TRUE(recordLines().empty()) << "the late answer was recorded after the reset";
   EXPECT_EQ(ReadWholeFile(options.faultFile).value_or("?"), "");
 
@@ -238,6 +242,7 @@ TEST_F(StandinService, ResetMakesASharedServiceLookFresh) {
   httplib::Client plain("127.0.0.1", service.port());
   EXPECT_EQ(plain.Post("/standin/reset")->status, 404);
   EXPECT_EQ(plain.Get("/standin/settle")->status, 404);
+  EXPECT_EQ(plain.Get("/standin/in-flight")->status, 404);
 }
 
 }  // namespace
