@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -361,6 +362,84 @@ TEST_F(Win32Wizard, ListResetsShowExactlyTheirRows) {
       want.push_back(row.subItems[0] + "/" + row.subItems[1] + "/" + std::to_string(row.picture));
     EXPECT_EQ(shown(), want);
   }
+}
+
+// Under Wine every list change a window makes costs a repaint: a row appended
+// or changed sends only what differs, and only a large reset switches the
+// list's redraw off and on. What the list shows stays exact throughout.
+TEST_F(Win32Wizard, ListChangesSendOnlyWhatDiffers) {
+  Start();
+  WizardView& view = *window_;
+  HWND list = W(ctl::Pobieram);
+  std::map<UINT, int> sent;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
+    ++(*reinterpret_cast<std::map<UINT, int>*>(data))[m];
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  SetWindowSubclass(list, count, 0x5E17, reinterpret_cast<DWORD_PTR>(&sent));
+  const auto row = [](const std::string& caption, const std::string& status, int picture) {
+    return ListRow{caption, {"name " + caption, status, "hidden " + caption}, picture};
+  };
+  std::vector<ListRow> rows = {row("a", "waiting...", 2)};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int redraws, inserts, sets, texts, scrolls;
+  };
+  const std::vector<Step> steps = {
+      {"a first row", [&] { view.ListReset(ctl::Pobieram, rows); }, 0, 1, 0, 2, 0},
+      {"a row appended",
+       [&] {
+         rows.push_back(row("b", "waiting...", 2));
+         view.ListReset(ctl::Pobieram, rows);
+       },
+       0, 1, 0, 2, 0},
+      {"many rows appended",
+       [&] {
+         for (int i = 0; i < 12; ++i) rows.push_back(row("r" + std::to_string(i), "waiting...", 2));
+         view.ListReset(ctl::Pobieram, rows);
+       },
+       2, 12, 0, 24, 0},
+      {"the picture only",
+       [&] { view.ListRowChanged(ctl::Pobieram, 0, rows[0] = row("a", "waiting...", 3)); }, 0, 0, 1, 0, 0},
+      {"the status only", [&] { view.ListRowChanged(ctl::Pobieram, 0, rows[0] = row("a", "Finished", 3)); },
+       0, 0, 0, 1, 0},
+      {"a hidden text only",
+       [&] {
+         rows[1].subItems[2] = "hidden again";
+         view.ListRowChanged(ctl::Pobieram, 1, rows[1]);
+       },
+       0, 0, 1, 0, 0},
+      {"a scroll to the row at the top", [&] { view.ListScrollTo(ctl::Pobieram, 0); }, 0, 0, 0, 0, 0},
+  };
+  for (const auto& step : steps) {
+    sent.clear();
+    step.act();
+    EXPECT_EQ(sent[WM_SETREDRAW], step.redraws) << step.what;
+    EXPECT_EQ(sent[LVM_INSERTITEMW], step.inserts) << step.what;
+    EXPECT_EQ(sent[LVM_SETITEMW], step.sets) << step.what;
+    EXPECT_EQ(sent[LVM_SETITEMTEXTW], step.texts) << step.what;
+    EXPECT_EQ(sent[LVM_SCROLL], step.scrolls) << step.what;
+    ASSERT_EQ(ListView_GetItemCount(list), static_cast<int>(rows.size())) << step.what;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      LVITEMW item{};
+      item.mask = LVIF_IMAGE | LVIF_PARAM;
+      item.iItem = i;
+      ASSERT_TRUE(ListView_GetItem(list, &item));
+      const auto* hidden = reinterpret_cast<const ListRow*>(item.lParam);
+      wchar_t name[64] = {}, status[64] = {};
+      ListView_GetItemText(list, i, 1, name, 64);
+      ListView_GetItemText(list, i, 2, status, 64);
+      const auto& want = rows[static_cast<std::size_t>(i)];
+      EXPECT_EQ(item.iImage, want.picture) << step.what << ", row " << i;
+      EXPECT_EQ(win32::Utf8(name), want.subItems[0]) << step.what << ", row " << i;
+      EXPECT_EQ(win32::Utf8(status), want.subItems[1]) << step.what << ", row " << i;
+      ASSERT_NE(hidden, nullptr);
+      EXPECT_EQ(hidden->caption, want.caption) << step.what << ", row " << i;
+      EXPECT_EQ(hidden->subItems, std::vector<std::string>{want.subItems[2]}) << step.what << ", row " << i;
+    }
+  }
+  RemoveWindowSubclass(list, count, 0x5E17);
 }
 
 // A move to a monitor of another DPI (Wine never sends it; the test does):

@@ -515,86 +515,114 @@ void WizardWindow::Repaint() {
 
 // ---- WizardView: lists ------------------------------------------------------------
 
-// Column 0 shows the picture only (the caption stays hidden, as the design's
-// lists do); the shown sub-items follow.
-void WizardWindow::FillRow(HWND list, int index, const ListRow& row, bool insert) {
-  const int columns = Header_GetItemCount(ListView_GetHeader(list));
-  LVITEMW item{};
-  item.mask = LVIF_IMAGE | LVIF_TEXT | LVIF_PARAM;
-  item.iItem = index;
-  item.iImage = row.picture;
-  // The caption and the columns no header shows travel with the row.
-  auto* hidden = new ListRow{row.caption, {}, row.picture};
-  for (std::size_t sub = static_cast<std::size_t>(std::max(columns - 1, 0)); sub < row.subItems.size(); ++sub)
-    hidden->subItems.push_back(row.subItems[sub]);
-  if (!insert) {
-    LVITEMW old{};
-    old.mask = LVIF_PARAM;
-    old.iItem = index;
-    if (ListView_GetItem(list, &old)) delete reinterpret_cast<ListRow*>(old.lParam);
-  }
-  item.lParam = reinterpret_cast<LPARAM>(hidden);
-  item.pszText = const_cast<wchar_t*>(L"");
-  if (insert)
-    ListView_InsertItem(list, &item);
-  else
-    ListView_SetItem(list, &item);
-  for (int column = 1; column < columns; ++column) {
-    const std::size_t sub = static_cast<std::size_t>(column - 1);
-    std::wstring text = sub < row.subItems.size() ? win32::Wide(row.subItems[sub]) : std::wstring();
-    ListView_SetItemText(list, index, column, text.data());
-  }
+namespace {
+// A reset that draws more rows than this does so with the list's redraw off;
+// fewer go one by one, each invalidating only its own row (under Wine a
+// redraw switched back on repaints the whole list and its header at once).
+constexpr std::size_t kBulkRows = 8;
+
+const std::string& TextAt(const std::vector<std::string>& texts, std::size_t at) {
+  static const std::string none;
+  return at < texts.size() ? texts[at] : none;
 }
 
-namespace {
+// The caption and the sub-items no column shows, which travel with the row.
+ListRow HiddenPart(const ListRow& row, std::size_t shown) {
+  ListRow hidden{row.caption, {}, row.picture};
+  for (std::size_t sub = shown; sub < row.subItems.size(); ++sub)
+    hidden.subItems.push_back(row.subItems[sub]);
+  return hidden;
+}
+
 bool SameRow(const ListRow& a, const ListRow& b) {
   return a.picture == b.picture && a.caption == b.caption && a.subItems == b.subItems;
 }
 }  // namespace
 
+// Column 0 shows the picture only (the caption stays hidden, as the design's
+// lists do); the shown sub-items follow. A row already drawn (`before`) gets
+// only what differs from it.
+void WizardWindow::FillRow(const Item& list, int index, const ListRow& row, const ListRow* before) {
+  const std::size_t shown = list.design->columns.empty() ? 0 : list.design->columns.size() - 1;
+  LVITEMW item{};
+  item.iItem = index;
+  item.iImage = row.picture;
+  const bool hiddenDiffers = !before || before->caption != row.caption ||
+                             HiddenPart(*before, shown).subItems != HiddenPart(row, shown).subItems;
+  if (hiddenDiffers) {
+    if (before) {
+      LVITEMW old{};
+      old.mask = LVIF_PARAM;
+      old.iItem = index;
+      if (ListView_GetItem(list.window, &old)) delete reinterpret_cast<ListRow*>(old.lParam);
+    }
+    item.mask |= LVIF_PARAM;
+    item.lParam = reinterpret_cast<LPARAM>(new ListRow(HiddenPart(row, shown)));
+  }
+  if (!before || before->picture != row.picture) item.mask |= LVIF_IMAGE;
+  if (!before) {
+    item.mask |= LVIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(L"");
+    ListView_InsertItem(list.window, &item);
+  } else if (item.mask) {
+    ListView_SetItem(list.window, &item);
+  }
+  for (std::size_t sub = 0; sub < shown; ++sub) {
+    const std::string& text = TextAt(row.subItems, sub);
+    if (before ? text == TextAt(before->subItems, sub) : text.empty()) continue;
+    std::wstring wide = win32::Wide(text);
+    ListView_SetItemText(list.window, index, static_cast<int>(sub + 1), wide.data());
+  }
+}
+
 // The controller resets a list on every row it appends: rows already shown
 // stay, and only the ones that differ are drawn again.
 void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& rows) {
-  HWND list = Control(name);
+  const Item* list = Find(name);
   if (!list) return;
   auto& drawn = drawnRows_[std::string(name)];
   std::size_t same = 0;
   while (same < drawn.size() && same < rows.size() && SameRow(drawn[same], rows[same])) ++same;
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  const bool bulk = rows.size() < drawn.size() || rows.size() - same > kBulkRows;
+  if (bulk) SendMessageW(list->window, WM_SETREDRAW, FALSE, 0);
   if (rows.size() < drawn.size()) {
-    ListView_DeleteAllItems(list);
+    ListView_DeleteAllItems(list->window);
     drawn.clear();
     same = 0;
   }
   for (std::size_t i = same; i < rows.size(); ++i) {
-    FillRow(list, static_cast<int>(i), rows[i], i >= drawn.size());
+    FillRow(*list, static_cast<int>(i), rows[i], i < drawn.size() ? &drawn[i] : nullptr);
     if (i < drawn.size())
       drawn[i] = rows[i];
     else
       drawn.push_back(rows[i]);
   }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  if (bulk) {
+    SendMessageW(list->window, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list->window, nullptr, TRUE);
+  }
 }
 
 void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRow& row) {
-  HWND list = Control(name);
+  const Item* list = Find(name);
   if (!list || index < 0) return;
   auto& drawn = drawnRows_[std::string(name)];
-  while (ListView_GetItemCount(list) <= index) {
-    FillRow(list, ListView_GetItemCount(list), ListRow{}, true);
+  while (drawn.size() <= static_cast<std::size_t>(index)) {
+    FillRow(*list, static_cast<int>(drawn.size()), ListRow{}, nullptr);
     drawn.push_back(ListRow{});
   }
-  FillRow(list, index, row, false);
+  FillRow(*list, index, row, &drawn[static_cast<std::size_t>(index)]);
   drawn[static_cast<std::size_t>(index)] = row;
 }
 
 void WizardWindow::ListScrollTo(std::string_view name, int index) {
   HWND list = Control(name);
   if (!list || index < 0 || index >= ListView_GetItemCount(list)) return;
+  // A scroll repaints the list at once under Wine: none when the row is there.
+  const int top = ListView_GetTopIndex(list);
+  if (index == top) return;
   RECT row{};
   ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS);
-  const int top = ListView_GetTopIndex(list);
   ListView_Scroll(list, 0, (index - top) * (row.bottom - row.top));
 }
 

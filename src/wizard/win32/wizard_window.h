@@ -133,7 +133,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void FitNaturalSize(Item& item);
   void PlaceRadios(const Item& group);
   static void FitComboHeight(HWND box, const RECT& place);
-  void FillRow(HWND list, int index, const ListRow& row, bool insert);
+  void FillRow(const Item& list, int index, const ListRow& row, const ListRow* before);
   void PreviewKey(const MSG& message);
   void Dispatch(MSG& message);
   Item* Find(std::string_view name);
