@@ -442,6 +442,42 @@ TEST_F(Win32Wizard, ListChangesSendOnlyWhatDiffers) {
   RemoveWindowSubclass(list, count, 0x5E17);
 }
 
+// The hidden log view takes its lines in when it is next read or shown, in
+// one append; once shown, each line goes in at once. Either way it holds
+// every line, in order.
+TEST_F(Win32Wizard, TheHiddenLogTakesItsLinesWhenReadOrShown) {
+  Start();
+  WizardView& view = *window_;
+  HWND memo = window_->OfKind(ControlKind::Memo);
+  ASSERT_FALSE(IsWindowVisible(memo));
+  int appends = 0;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
+    if (m == EM_REPLACESEL) ++*reinterpret_cast<int*>(data);
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  SetWindowSubclass(memo, count, 0x5E18, reinterpret_cast<DWORD_PTR>(&appends));
+  const std::string start = wingui::ControlText(memo);
+  const std::string before = start.empty() ? "" : start + "\r\n";
+  for (const char* line : {"Pobieranie listy plikow", "", "Zażółć"}) view.LogLineAdded(line);
+  EXPECT_EQ(appends, 0);
+  EXPECT_EQ(wingui::ControlText(memo), before + "Pobieranie listy plikow\r\n\r\nZażółć");
+  EXPECT_EQ(appends, 1);
+  view.LogLineAdded("po odczycie");
+  view.SetVisible(ctl::Memo4, true);
+  EXPECT_EQ(appends, 2);
+  view.LogLineAdded("widoczny");
+  EXPECT_EQ(appends, 3);
+  EXPECT_EQ(wingui::ControlText(memo),
+            before + "Pobieranie listy plikow\r\n\r\nZażółć\r\npo odczycie\r\nwidoczny");
+  view.SetVisible(ctl::Memo4, false);
+  view.LogLineAdded("ukryty");
+  view.SetText(ctl::Memo4, "od nowa");
+  EXPECT_EQ(wingui::ControlText(memo), "od nowa");
+  view.LogLineAdded("dalej");
+  EXPECT_EQ(wingui::ControlText(memo), "od nowa\r\ndalej");
+  RemoveWindowSubclass(memo, count, 0x5E18);
+}
+
 // A move to a monitor of another DPI (Wine never sends it; the test does):
 // every place, size and font takes the new scale.
 TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {

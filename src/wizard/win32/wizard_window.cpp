@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "common/user_interface.h"
 #include "platform/win32/wide.h"
@@ -451,6 +452,7 @@ void WizardWindow::SetText(std::string_view control, std::string_view text) {
       SetControlText(item->window, text);
       break;
     default:
+      if (item->design->kind == ControlKind::Memo) memoPending_.clear();
       SetControlText(item->window, text);
       if (item->design->kind == ControlKind::Memo)
         memoLines_ = text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -626,9 +628,19 @@ void WizardWindow::ListScrollTo(std::string_view name, int index) {
   ListView_Scroll(list, 0, (index - top) * (row.bottom - row.top));
 }
 
+// While the log view is hidden its lines wait: under Wine every append costs
+// the edit a new layout of its lines. Any message to the view (a read, a
+// paint, showing it) takes them in first, so what it holds is always whole.
 void WizardWindow::LogLineAdded(std::string_view line) {
+  memoPending_ += (memoLines_++ > 0 ? L"\r\n" : L"") + win32::Wide(line);
   HWND memo = OfKind(ControlKind::Memo);
-  const std::wstring text = (memoLines_++ > 0 ? L"\r\n" : L"") + win32::Wide(line);
+  if (GetWindowLongPtrW(memo, GWL_STYLE) & WS_VISIBLE) FlushLog();
+}
+
+void WizardWindow::FlushLog() {
+  if (memoPending_.empty()) return;
+  const std::wstring text = std::exchange(memoPending_, std::wstring());
+  HWND memo = OfKind(ControlKind::Memo);
   const int end = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, end, end);
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -993,6 +1005,8 @@ LRESULT CALLBACK WizardWindow::ChildProc(HWND child, UINT message, WPARAM wParam
 // Enter that the filter drops moves on to the next control.
 LRESULT WizardWindow::OnChildMessage(HWND child, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   const Item* item = FindByWindow(child);
+  if (item && item->design->kind == ControlKind::Memo && message != WM_DESTROY && message != WM_NCDESTROY)
+    FlushLog();
   if (!item || item->design->keys == KeyFilter::None || !events_) return 0;
   if (message == WM_GETDLGCODE && lParam) {
     const auto* msg = reinterpret_cast<const MSG*>(lParam);

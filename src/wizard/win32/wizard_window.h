@@ -133,6 +133,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void FitNaturalSize(Item& item);
   void PlaceRadios(const Item& group);
   static void FitComboHeight(HWND box, const RECT& place);
+  void FlushLog();
   void FillRow(const Item& list, int index, const ListRow& row, const ListRow* before);
   void PreviewKey(const MSG& message);
   void Dispatch(MSG& message);
@@ -177,6 +178,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool shutdownBlocked_ = false;
   bool taskbarHidden_ = false;
   int memoLines_ = 0;
+  std::wstring memoPending_;  // lines the hidden log view takes in when next touched
   int closedCount_ = 0;
   std::unique_ptr<UiThreadRelay> relay_;
   std::function<void()> heartbeat_;
