@@ -478,6 +478,26 @@ TEST_F(Win32Wizard, TheHiddenLogTakesItsLinesWhenReadOrShown) {
   RemoveWindowSubclass(memo, count, 0x5E18);
 }
 
+// Under Wine each message to a subclassed window asks the server for the
+// subclass chain: only the controls whose messages the window takes part in
+// (filtered edits, the log view) carry one, not the lists, labels or buttons.
+TEST_F(Win32Wizard, OnlyControlsWhoseMessagesTheWindowTakesAreSubclassed) {
+  Start();
+  const auto subclassed = [](HWND w) {
+    return GetPropW(w, L"CC32SubclassInfo") != nullptr || GetPropW(w, L"UxSubclassInfo") != nullptr;
+  };
+  int handled = 0;
+  for (const auto& design : WizardControls()) {
+    const bool takes = design.keys != KeyFilter::None || design.kind == ControlKind::Memo;
+    // A tooltip subclasses its control; the region's box is filled by a subclass of its own.
+    if ((!takes && design.tooltip && *design.tooltip) || design.kind == ControlKind::RadioGroup) continue;
+    EXPECT_EQ(subclassed(W(design.name)), takes) << design.name;
+    handled += takes ? 1 : 0;
+  }
+  EXPECT_GE(handled, 2);
+  for (HWND radio : window_->RegionButtons()) EXPECT_FALSE(subclassed(radio));
+}
+
 // A move to a monitor of another DPI (Wine never sends it; the test does):
 // every place, size and font takes the new scale.
 TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {

@@ -208,7 +208,11 @@ HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
                             WS_EX_CLIENTEDGE, window_, id, place, FontFor(design));
       break;
   }
-  SetWindowSubclass(control, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
+  // Only the controls whose messages the window takes part in are
+  // subclassed: under Wine every message to a subclassed window asks the
+  // server for the subclass chain, a list's many included.
+  if (design.keys != KeyFilter::None || design.kind == ControlKind::Memo)
+    SetWindowSubclass(control, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
   if (design.tooltip && *design.tooltip) AddTooltip(control, design.tooltip);
   return control;
 }
@@ -239,7 +243,6 @@ HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const REC
         CreateChild(WC_BUTTONW, name, shown | BS_AUTORADIOBUTTON | (item == 0 ? WS_GROUP | WS_TABSTOP : 0), 0,
                     window_, 0x6000 + item, place, FontFor(design));
     SendMessageW(radio, BM_SETCHECK, item == design.selected ? BST_CHECKED : BST_UNCHECKED, 0);
-    SetWindowSubclass(radio, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
     regionButtons_.push_back(radio);
     ++item;
   }
@@ -263,7 +266,6 @@ HWND WizardWindow::MakeList(const ControlDesign& design, int id, const RECT& pla
     c.cx = scale_(column.width);
     ListView_InsertColumn(list, index++, &c);
   }
-  SetWindowSubclass(list, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
   return list;
 }
 
