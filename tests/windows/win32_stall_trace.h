@@ -120,7 +120,7 @@ class StallTrace {
     std::vector<std::pair<double, std::size_t>> sorted;
     for (const auto& [label, ms] : inside) sorted.emplace_back(ms, label);
     std::sort(sorted.rbegin(), sorted.rend());
-    for (std::size_t i = 0; i < sorted.size() && i < 8; ++i)
+    for (std::size_t i = 0; i < sorted.size() && i < 16; ++i)
       std::fprintf(out_, "   %7.1f  %s  (x%d)\n", sorted[i].first, names_[sorted[i].second].c_str(),
                    calls[sorted[i].second]);
     auto& totals = totals_[phase];
