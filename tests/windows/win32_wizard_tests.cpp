@@ -498,6 +498,33 @@ TEST_F(Win32Wizard, OnlyControlsWhoseMessagesTheWindowTakesAreSubclassed) {
   for (HWND radio : window_->RegionButtons()) EXPECT_FALSE(subclassed(radio));
 }
 
+// Repaint puts on screen at once what changed, and paints nothing else.
+TEST_F(Win32Wizard, RepaintPaintsWhatChangedAndNothingElse) {
+  Start();
+  WizardView& view = *window_;
+  RedrawWindow(window_->Handle(), nullptr, nullptr,
+               RDW_UPDATENOW | RDW_ALLCHILDREN);  // the first paint is done
+  std::vector<const ControlDesign*> labels;
+  for (const auto& design : WizardControls()) {
+    if (design.kind == ControlKind::Label && IsWindowVisible(W(design.name))) labels.push_back(&design);
+  }
+  ASSERT_GE(labels.size(), 2u);
+  std::map<HWND, int> paints;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
+    if (m == WM_PAINT) ++(*reinterpret_cast<std::map<HWND, int>*>(data))[w];
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  HWND changed = W(labels[0]->name), kept = W(labels[1]->name);
+  for (HWND w : {changed, kept}) SetWindowSubclass(w, count, 0x5E19, reinterpret_cast<DWORD_PTR>(&paints));
+  view.SetText(labels[0]->name, "Inny tekst");
+  view.Repaint();
+  EXPECT_EQ(paints[changed], 1);
+  EXPECT_EQ(paints[kept], 0);
+  EXPECT_FALSE(GetUpdateRect(changed, nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(window_->Handle(), nullptr, FALSE));
+  for (HWND w : {changed, kept}) RemoveWindowSubclass(w, count, 0x5E19);
+}
+
 // A move to a monitor of another DPI (Wine never sends it; the test does):
 // every place, size and font takes the new scale.
 TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {

@@ -513,9 +513,11 @@ void WizardWindow::SetProgress(std::int64_t position) {
                static_cast<WPARAM>(std::clamp<std::int64_t>(position, 0, INT_MAX)), 0);
 }
 
-void WizardWindow::Repaint() {
-  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-}
+// The controller wants the window on screen now, before a step that blocks.
+// Every change already made its place invalid, so only that is painted: a
+// whole repaint of the backdrop and of every control costs Wine tens of
+// milliseconds.
+void WizardWindow::Repaint() { RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
 // ---- WizardView: lists ------------------------------------------------------------
 
@@ -1058,7 +1060,7 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   for (HWND radio : regionButtons_)
     SendMessageW(radio, WM_SETFONT, reinterpret_cast<WPARAM>(controlFonts_.at(kPlain)), FALSE);
   RebuildBackdrop();
-  Repaint();
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 }  // namespace vq::wingui
