@@ -1,8 +1,8 @@
 #pragma once
 // What ran inside each long stall of win32_stall_bench: every WizardView
-// call, every relayed hand-off and every message the wizard's window and its
-// controls were sent or dispatched (through subclassing, the window itself
-// untouched) is timed on the UI thread; when a heartbeat comes late, the
+// call, every relayed hand-off and every message the wizard's window was sent
+// or dispatched (through a subclass, the window's code untouched) is timed on
+// the UI thread; when a heartbeat comes late, the
 // trace names what filled the gap, by exclusive time: a window event's own
 // time is the controller's work inside it, and the loop's is the wait and
 // Wine's message retrieval outside any window procedure.
@@ -192,17 +192,13 @@ class MessageTimer {
   MessageTimer(const MessageTimer&) = delete;
   MessageTimer& operator=(const MessageTimer&) = delete;
 
-  // The window and every child it has now.
+  // The window itself, not its controls: under Wine a subclass makes every
+  // message to its window ask the server for the chain, which would slow
+  // the lists it measures many times over. A control's messages count in
+  // the view call or the window message that sent them.
   void Watch(HWND window, const std::map<HWND, std::string>& names) {
     names_ = names;
     Add(window);
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM self) -> BOOL {
-          reinterpret_cast<MessageTimer*>(self)->Add(child);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(this));
   }
 
  private:
