@@ -3,10 +3,12 @@
 // wires them, with the stall probe on; under Wine, against the stand-in
 // service at VANTIQO_SERVICE_HOST. Run by tests/windows/win32_stall.
 //
-//   win32_stall_bench STALL_LOG
+//   win32_stall_bench STALL_LOG [TRACE_FILE]
 //
 // An interactive installation: region Europe, "Select all", the download to
-// the finish page, "close". Prints each phase's longest stall and 99th percentile.
+// the finish page, "close". Prints each phase's longest stall and 99th
+// percentile; with TRACE_FILE, also what ran inside each late heartbeat's gap
+// (win32_stall_trace.h), which costs the loop a little.
 #include <windows.h>
 // After windows.h.
 #include <commctrl.h>
@@ -22,6 +24,7 @@
 #include "install/wizard.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_machine.h"
+#include "win32_stall_trace.h"
 #include "wizard/controller_events.h"
 #include "wizard/probed_view.h"
 #include "wizard/stall_probe.h"
@@ -37,14 +40,29 @@ constexpr auto kDownloadLimit = std::chrono::minutes(30);
 
 class Bench {
  public:
-  explicit Bench(const std::filesystem::path& log)
+  Bench(const std::filesystem::path& log, FILE* trace)
       : probe_(log),
-        probed_(window_, &probe_),
+        trace_(trace),
+        traced_(window_, trace_),
+        probed_(trace ? static_cast<WizardView&>(traced_) : window_, &probe_),
         wizard_(machine_, Settings::FromEnvironment(), probed_, {}),
-        events_(wizard_) {
-    window_.SetHeartbeat([this] { probe_.Beat(); }, static_cast<int>(gui::StallProbe::kBeat.count()));
+        events_(wizard_),
+        messages_(trace_) {
+    window_.SetHeartbeat(
+        [this, trace] {
+          probe_.Beat();
+          if (trace) trace_.Beat(gui::StallProbe::kBeat, probe_.CurrentPhase());
+        },
+        static_cast<int>(gui::StallProbe::kBeat.count()));
     probed_.SetEvents(&events_);
-    window_.SetEvents(&probed_);
+    traced_.SetEvents(&probed_);
+    window_.SetEvents(trace ? static_cast<gui::WindowEvents*>(&traced_) : &probed_);
+    if (trace) {
+      std::map<HWND, std::string> names;
+      for (const auto& design : WizardControls()) names[window_.Control(design.name)] = design.name;
+      names[window_.Handle()] = "TForm1";
+      messages_.Watch(window_.Handle(), names);
+    }
     window_.SetDialogAnswers(&answers_);
     answers_.Always(dialog::kLicence, DialogAnswer::WhenShown(true));
     answers_.Otherwise(DialogAnswer::WhenShown(false));
@@ -74,6 +92,7 @@ class Bench {
   }
 
   void Print() const {
+    trace_.PrintTotals();
     std::printf("%-24s %8s %12s %12s\n", "phase", "beats", "longest ms", "p99 ms");
     for (const auto& f : probe_.Summary())
       std::printf("%-24s %8zu %12.1f %12.1f\n", f.phase.c_str(), f.beats, f.longest.count() / 1000.0,
@@ -100,19 +119,22 @@ class Bench {
 
   Win32Machine machine_;
   gui::StallProbe probe_;
+  bench::StallTrace trace_;
   wingui::WizardWindow window_;
+  bench::TracedView traced_;
   gui::ProbedView probed_;
   Wizard wizard_;
   gui::ControllerEvents events_;
   DialogAnswers answers_;
+  bench::MessageTimer messages_;
 };
 
 }  // namespace
 }  // namespace vq
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: win32_stall_bench STALL_LOG\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: win32_stall_bench STALL_LOG [TRACE_FILE]\n");
     return 2;
   }
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -120,11 +142,13 @@ int wmain(int argc, wchar_t** argv) {
                                       ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   bool done = false;
+  FILE* trace = argc == 3 ? _wfopen(argv[2], L"w") : nullptr;
   {
-    vq::Bench bench{std::filesystem::path(argv[1])};
+    vq::Bench bench{std::filesystem::path(argv[1]), trace};
     done = bench.Run();
     bench.Print();
   }
+  if (trace) std::fclose(trace);
   CoUninitialize();
   if (!done) std::fprintf(stderr, "win32_stall_bench: the installation did not reach its end\n");
   return done ? 0 : 1;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -499,6 +500,167 @@ TEST_F(Win32Wizard, ListResetsShowExactlyTheirRows) {
       want.push_back(row.subItems[0] + "/" + row.subItems[1] + "/" + std::to_string(row.picture));
     EXPECT_EQ(shown(), want);
   }
+}
+
+// Under Wine every list change a window makes costs a repaint: a row appended
+// or changed sends only what differs, and only a large reset switches the
+// list's redraw off and on. What the list shows stays exact throughout.
+TEST_F(Win32Wizard, ListChangesSendOnlyWhatDiffers) {
+  Start();
+  WizardView& view = *window_;
+  HWND list = W(ctl::Pobieram);
+  std::map<UINT, int> sent;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
+    ++(*reinterpret_cast<std::map<UINT, int>*>(data))[m];
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  SetWindowSubclass(list, count, 0x5E17, reinterpret_cast<DWORD_PTR>(&sent));
+  const auto row = [](const std::string& caption, const std::string& status, int picture) {
+    return ListRow{caption, {"name " + caption, status, "hidden " + caption}, picture};
+  };
+  std::vector<ListRow> rows = {row("a", "waiting...", 2)};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int redraws, inserts, sets, texts, scrolls;
+  };
+  const std::vector<Step> steps = {
+      {"a first row", [&] { view.ListReset(ctl::Pobieram, rows); }, 0, 1, 0, 2, 0},
+      {"a row appended",
+       [&] {
+         rows.push_back(row("b", "waiting...", 2));
+         view.ListReset(ctl::Pobieram, rows);
+       },
+       0, 1, 0, 2, 0},
+      {"many rows appended",
+       [&] {
+         for (int i = 0; i < 12; ++i) rows.push_back(row("r" + std::to_string(i), "waiting...", 2));
+         view.ListReset(ctl::Pobieram, rows);
+       },
+       2, 12, 0, 24, 0},
+      {"the picture only",
+       [&] { view.ListRowChanged(ctl::Pobieram, 0, rows[0] = row("a", "waiting...", 3)); }, 0, 0, 1, 0, 0},
+      {"the status only", [&] { view.ListRowChanged(ctl::Pobieram, 0, rows[0] = row("a", "Finished", 3)); },
+       0, 0, 0, 1, 0},
+      {"a hidden text only",
+       [&] {
+         rows[1].subItems[2] = "hidden again";
+         view.ListRowChanged(ctl::Pobieram, 1, rows[1]);
+       },
+       0, 0, 1, 0, 0},
+      {"a scroll to the row at the top", [&] { view.ListScrollTo(ctl::Pobieram, 0); }, 0, 0, 0, 0, 0},
+  };
+  for (const auto& step : steps) {
+    sent.clear();
+    step.act();
+    EXPECT_EQ(sent[WM_SETREDRAW], step.redraws) << step.what;
+    EXPECT_EQ(sent[LVM_INSERTITEMW], step.inserts) << step.what;
+    EXPECT_EQ(sent[LVM_SETITEMW], step.sets) << step.what;
+    EXPECT_EQ(sent[LVM_SETITEMTEXTW], step.texts) << step.what;
+    EXPECT_EQ(sent[LVM_SCROLL], step.scrolls) << step.what;
+    ASSERT_EQ(ListView_GetItemCount(list), static_cast<int>(rows.size())) << step.what;
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      LVITEMW item{};
+      item.mask = LVIF_IMAGE | LVIF_PARAM;
+      item.iItem = i;
+      ASSERT_TRUE(ListView_GetItem(list, &item));
+      const auto* hidden = reinterpret_cast<const ListRow*>(item.lParam);
+      wchar_t name[64] = {}, status[64] = {};
+      ListView_GetItemText(list, i, 1, name, 64);
+      ListView_GetItemText(list, i, 2, status, 64);
+      const auto& want = rows[static_cast<std::size_t>(i)];
+      EXPECT_EQ(item.iImage, want.picture) << step.what << ", row " << i;
+      EXPECT_EQ(win32::Utf8(name), want.subItems[0]) << step.what << ", row " << i;
+      EXPECT_EQ(win32::Utf8(status), want.subItems[1]) << step.what << ", row " << i;
+      ASSERT_NE(hidden, nullptr);
+      EXPECT_EQ(hidden->caption, want.caption) << step.what << ", row " << i;
+      EXPECT_EQ(hidden->subItems, std::vector<std::string>{want.subItems[2]}) << step.what << ", row " << i;
+    }
+  }
+  RemoveWindowSubclass(list, count, 0x5E17);
+}
+
+// The hidden log view takes its lines in when it is next read or shown, in
+// one append; once shown, each line goes in at once. Either way it holds
+// every line, in order.
+TEST_F(Win32Wizard, TheHiddenLogTakesItsLinesWhenReadOrShown) {
+  Start();
+  WizardView& view = *window_;
+  HWND memo = window_->OfKind(ControlKind::Memo);
+  ASSERT_FALSE(IsWindowVisible(memo));
+  int appends = 0;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
+    if (m == EM_REPLACESEL) ++*reinterpret_cast<int*>(data);
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  SetWindowSubclass(memo, count, 0x5E18, reinterpret_cast<DWORD_PTR>(&appends));
+  const std::string start = wingui::ControlText(memo);
+  const std::string before = start.empty() ? "" : start + "\r\n";
+  for (const char* line : {"Pobieranie listy plikow", "", "Zażółć"}) view.LogLineAdded(line);
+  EXPECT_EQ(appends, 0);
+  EXPECT_EQ(wingui::ControlText(memo), before + "Pobieranie listy plikow\r\n\r\nZażółć");
+  EXPECT_EQ(appends, 1);
+  view.LogLineAdded("po odczycie");
+  view.SetVisible(ctl::Memo4, true);
+  EXPECT_EQ(appends, 2);
+  view.LogLineAdded("widoczny");
+  EXPECT_EQ(appends, 3);
+  EXPECT_EQ(wingui::ControlText(memo),
+            before + "Pobieranie listy plikow\r\n\r\nZażółć\r\npo odczycie\r\nwidoczny");
+  view.SetVisible(ctl::Memo4, false);
+  view.LogLineAdded("ukryty");
+  view.SetText(ctl::Memo4, "od nowa");
+  EXPECT_EQ(wingui::ControlText(memo), "od nowa");
+  view.LogLineAdded("dalej");
+  EXPECT_EQ(wingui::ControlText(memo), "od nowa\r\ndalej");
+  RemoveWindowSubclass(memo, count, 0x5E18);
+}
+
+// Under Wine each message to a subclassed window asks the server for the
+// subclass chain: only the controls whose messages the window takes part in
+// (filtered edits, the log view) carry one, not the lists, labels or buttons.
+TEST_F(Win32Wizard, OnlyControlsWhoseMessagesTheWindowTakesAreSubclassed) {
+  Start();
+  const auto subclassed = [](HWND w) {
+    return GetPropW(w, L"CC32SubclassInfo") != nullptr || GetPropW(w, L"UxSubclassInfo") != nullptr;
+  };
+  int handled = 0;
+  for (const auto& design : WizardControls()) {
+    const bool takes = design.keys != KeyFilter::None || design.kind == ControlKind::Memo;
+    // A tooltip subclasses its control; the region's box is filled by a subclass of its own.
+    if ((!takes && design.tooltip && *design.tooltip) || design.kind == ControlKind::RadioGroup) continue;
+    EXPECT_EQ(subclassed(W(design.name)), takes) << design.name;
+    handled += takes ? 1 : 0;
+  }
+  EXPECT_GE(handled, 2);
+  for (HWND radio : window_->RegionButtons()) EXPECT_FALSE(subclassed(radio));
+}
+
+// Repaint puts on screen at once what changed, and paints nothing else.
+TEST_F(Win32Wizard, RepaintPaintsWhatChangedAndNothingElse) {
+  Start();
+  WizardView& view = *window_;
+  RedrawWindow(window_->Handle(), nullptr, nullptr,
+               RDW_UPDATENOW | RDW_ALLCHILDREN);  // the first paint is done
+  std::vector<const ControlDesign*> labels;
+  for (const auto& design : WizardControls()) {
+    if (design.kind == ControlKind::Label && IsWindowVisible(W(design.name))) labels.push_back(&design);
+  }
+  ASSERT_GE(labels.size(), 2u);
+  std::map<HWND, int> paints;
+  const auto count = [](HWND w, UINT m, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) -> LRESULT {
+    if (m == WM_PAINT) ++(*reinterpret_cast<std::map<HWND, int>*>(data))[w];
+    return DefSubclassProc(w, m, wp, lp);
+  };
+  HWND changed = W(labels[0]->name), kept = W(labels[1]->name);
+  for (HWND w : {changed, kept}) SetWindowSubclass(w, count, 0x5E19, reinterpret_cast<DWORD_PTR>(&paints));
+  view.SetText(labels[0]->name, "Inny tekst");
+  view.Repaint();
+  EXPECT_EQ(paints[changed], 1);
+  EXPECT_EQ(paints[kept], 0);
+  EXPECT_FALSE(GetUpdateRect(changed, nullptr, FALSE));
+  EXPECT_FALSE(GetUpdateRect(window_->Handle(), nullptr, FALSE));
+  for (HWND w : {changed, kept}) RemoveWindowSubclass(w, count, 0x5E19);
 }
 
 // A move to a monitor of another DPI (Wine never sends it; the test does):

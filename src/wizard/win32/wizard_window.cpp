@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "common/user_interface.h"
 #include "platform/win32/wide.h"
@@ -225,7 +226,11 @@ HWND WizardWindow::MakeControl(const ControlDesign& design, int id) {
                             WS_EX_CLIENTEDGE, window_, id, place, FontFor(design));
       break;
   }
-  SetWindowSubclass(control, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
+  // Only the controls whose messages the window takes part in are
+  // subclassed: under Wine every message to a subclassed window asks the
+  // server for the subclass chain, a list's many included.
+  if (design.keys != KeyFilter::None || design.kind == ControlKind::Memo)
+    SetWindowSubclass(control, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
   if (design.tooltip && *design.tooltip) AddTooltip(control, design.tooltip);
   return control;
 }
@@ -256,7 +261,6 @@ HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const REC
         CreateChild(WC_BUTTONW, name, shown | BS_AUTORADIOBUTTON | (item == 0 ? WS_GROUP | WS_TABSTOP : 0), 0,
                     window_, 0x6000 + item, place, FontFor(design));
     SendMessageW(radio, BM_SETCHECK, item == design.selected ? BST_CHECKED : BST_UNCHECKED, 0);
-    SetWindowSubclass(radio, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
     regionButtons_.push_back(radio);
     ++item;
   }
@@ -280,7 +284,6 @@ HWND WizardWindow::MakeList(const ControlDesign& design, int id, const RECT& pla
     c.cx = scale_(column.width);
     ListView_InsertColumn(list, index++, &c);
   }
-  SetWindowSubclass(list, ChildProc, kChildSubclass, reinterpret_cast<DWORD_PTR>(this));
   FitStatuses(list, design);
   return list;
 }
@@ -504,6 +507,7 @@ void WizardWindow::SetText(std::string_view control, std::string_view text) {
       SetControlText(item->window, text);
       break;
     default:
+      if (item->design->kind == ControlKind::Memo) memoPending_.clear();
       SetControlText(item->window, text);
       if (item->design->kind == ControlKind::Memo)
         memoLines_ = text.empty() ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
@@ -562,98 +566,138 @@ void WizardWindow::SetProgress(std::int64_t position) {
                static_cast<WPARAM>(std::clamp<std::int64_t>(position, 0, INT_MAX)), 0);
 }
 
-void WizardWindow::Repaint() {
-  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-}
+// The controller wants the window on screen now, before a step that blocks.
+// Every change already made its place invalid, so only that is painted: a
+// whole repaint of the backdrop and of every control costs Wine tens of
+// milliseconds.
+void WizardWindow::Repaint() { RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
 // ---- WizardView: lists ------------------------------------------------------------
 
-// Column 0 shows the picture only (the caption stays hidden, as the design's
-// lists do); the shown sub-items follow.
-void WizardWindow::FillRow(HWND list, int index, const ListRow& row, bool insert) {
-  const int columns = Header_GetItemCount(ListView_GetHeader(list));
-  LVITEMW item{};
-  item.mask = LVIF_IMAGE | LVIF_TEXT | LVIF_PARAM;
-  item.iItem = index;
-  item.iImage = row.picture;
-  // The caption and the columns no header shows travel with the row.
-  auto* hidden = new ListRow{row.caption, {}, row.picture};
-  for (std::size_t sub = static_cast<std::size_t>(std::max(columns - 1, 0)); sub < row.subItems.size(); ++sub)
-    hidden->subItems.push_back(row.subItems[sub]);
-  if (!insert) {
-    LVITEMW old{};
-    old.mask = LVIF_PARAM;
-    old.iItem = index;
-    if (ListView_GetItem(list, &old)) delete reinterpret_cast<ListRow*>(old.lParam);
-  }
-  item.lParam = reinterpret_cast<LPARAM>(hidden);
-  item.pszText = const_cast<wchar_t*>(L"");
-  if (insert)
-    ListView_InsertItem(list, &item);
-  else
-    ListView_SetItem(list, &item);
-  for (int column = 1; column < columns; ++column) {
-    const std::size_t sub = static_cast<std::size_t>(column - 1);
-    std::wstring text = sub < row.subItems.size() ? win32::Wide(row.subItems[sub]) : std::wstring();
-    ListView_SetItemText(list, index, column, text.data());
-  }
+namespace {
+// A reset that draws more rows than this does so with the list's redraw off;
+// fewer go one by one, each invalidating only its own row (under Wine a
+// redraw switched back on repaints the whole list and its header at once).
+constexpr std::size_t kBulkRows = 8;
+
+const std::string& TextAt(const std::vector<std::string>& texts, std::size_t at) {
+  static const std::string none;
+  return at < texts.size() ? texts[at] : none;
 }
 
-namespace {
+// The caption and the sub-items no column shows, which travel with the row.
+ListRow HiddenPart(const ListRow& row, std::size_t shown) {
+  ListRow hidden{row.caption, {}, row.picture};
+  for (std::size_t sub = shown; sub < row.subItems.size(); ++sub)
+    hidden.subItems.push_back(row.subItems[sub]);
+  return hidden;
+}
+
 bool SameRow(const ListRow& a, const ListRow& b) {
   return a.picture == b.picture && a.caption == b.caption && a.subItems == b.subItems;
 }
 }  // namespace
 
+// Column 0 shows the picture only (the caption stays hidden, as the design's
+// lists do); the shown sub-items follow. A row already drawn (`before`) gets
+// only what differs from it.
+void WizardWindow::FillRow(const Item& list, int index, const ListRow& row, const ListRow* before) {
+  const std::size_t shown = list.design->columns.empty() ? 0 : list.design->columns.size() - 1;
+  LVITEMW item{};
+  item.iItem = index;
+  item.iImage = row.picture;
+  const bool hiddenDiffers = !before || before->caption != row.caption ||
+                             HiddenPart(*before, shown).subItems != HiddenPart(row, shown).subItems;
+  if (hiddenDiffers) {
+    if (before) {
+      LVITEMW old{};
+      old.mask = LVIF_PARAM;
+      old.iItem = index;
+      if (ListView_GetItem(list.window, &old)) delete reinterpret_cast<ListRow*>(old.lParam);
+    }
+    item.mask |= LVIF_PARAM;
+    item.lParam = reinterpret_cast<LPARAM>(new ListRow(HiddenPart(row, shown)));
+  }
+  if (!before || before->picture != row.picture) item.mask |= LVIF_IMAGE;
+  if (!before) {
+    item.mask |= LVIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(L"");
+    ListView_InsertItem(list.window, &item);
+  } else if (item.mask) {
+    ListView_SetItem(list.window, &item);
+  }
+  for (std::size_t sub = 0; sub < shown; ++sub) {
+    const std::string& text = TextAt(row.subItems, sub);
+    if (before ? text == TextAt(before->subItems, sub) : text.empty()) continue;
+    std::wstring wide = win32::Wide(text);
+    ListView_SetItemText(list.window, index, static_cast<int>(sub + 1), wide.data());
+  }
+}
+
 // The controller resets a list on every row it appends: rows already shown
 // stay, and only the ones that differ are drawn again.
 void WizardWindow::ListReset(std::string_view name, const std::vector<ListRow>& rows) {
-  HWND list = Control(name);
+  const Item* list = Find(name);
   if (!list) return;
   auto& drawn = drawnRows_[std::string(name)];
   std::size_t same = 0;
   while (same < drawn.size() && same < rows.size() && SameRow(drawn[same], rows[same])) ++same;
-  SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+  const bool bulk = rows.size() < drawn.size() || rows.size() - same > kBulkRows;
+  if (bulk) SendMessageW(list->window, WM_SETREDRAW, FALSE, 0);
   if (rows.size() < drawn.size()) {
-    ListView_DeleteAllItems(list);
+    ListView_DeleteAllItems(list->window);
     drawn.clear();
     same = 0;
   }
   for (std::size_t i = same; i < rows.size(); ++i) {
-    FillRow(list, static_cast<int>(i), rows[i], i >= drawn.size());
+    FillRow(*list, static_cast<int>(i), rows[i], i < drawn.size() ? &drawn[i] : nullptr);
     if (i < drawn.size())
       drawn[i] = rows[i];
     else
       drawn.push_back(rows[i]);
   }
-  SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list, nullptr, TRUE);
+  if (bulk) {
+    SendMessageW(list->window, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list->window, nullptr, TRUE);
+  }
 }
 
 void WizardWindow::ListRowChanged(std::string_view name, int index, const ListRow& row) {
-  HWND list = Control(name);
+  const Item* list = Find(name);
   if (!list || index < 0) return;
   auto& drawn = drawnRows_[std::string(name)];
-  while (ListView_GetItemCount(list) <= index) {
-    FillRow(list, ListView_GetItemCount(list), ListRow{}, true);
+  while (drawn.size() <= static_cast<std::size_t>(index)) {
+    FillRow(*list, static_cast<int>(drawn.size()), ListRow{}, nullptr);
     drawn.push_back(ListRow{});
   }
-  FillRow(list, index, row, false);
+  FillRow(*list, index, row, &drawn[static_cast<std::size_t>(index)]);
   drawn[static_cast<std::size_t>(index)] = row;
 }
 
 void WizardWindow::ListScrollTo(std::string_view name, int index) {
   HWND list = Control(name);
   if (!list || index < 0 || index >= ListView_GetItemCount(list)) return;
+  // A scroll repaints the list at once under Wine: none when the row is there.
+  const int top = ListView_GetTopIndex(list);
+  if (index == top) return;
   RECT row{};
   ListView_GetItemRect(list, 0, &row, LVIR_BOUNDS);
-  const int top = ListView_GetTopIndex(list);
   ListView_Scroll(list, 0, (index - top) * (row.bottom - row.top));
 }
 
+// While the log view is hidden its lines wait: under Wine every append costs
+// the edit a new layout of its lines. Any message to the view (a read, a
+// paint, showing it) takes them in first, so what it holds is always whole.
 void WizardWindow::LogLineAdded(std::string_view line) {
+  memoPending_ += (memoLines_++ > 0 ? L"\r\n" : L"") + win32::Wide(line);
   HWND memo = OfKind(ControlKind::Memo);
-  const std::wstring text = (memoLines_++ > 0 ? L"\r\n" : L"") + win32::Wide(line);
+  if (GetWindowLongPtrW(memo, GWL_STYLE) & WS_VISIBLE) FlushLog();
+}
+
+void WizardWindow::FlushLog() {
+  if (memoPending_.empty()) return;
+  const std::wstring text = std::exchange(memoPending_, std::wstring());
+  HWND memo = OfKind(ControlKind::Memo);
   const int end = GetWindowTextLengthW(memo);
   SendMessageW(memo, EM_SETSEL, end, end);
   SendMessageW(memo, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -1021,6 +1065,8 @@ LRESULT CALLBACK WizardWindow::ChildProc(HWND child, UINT message, WPARAM wParam
 // Enter that the filter drops moves on to the next control.
 LRESULT WizardWindow::OnChildMessage(HWND child, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
   const Item* item = FindByWindow(child);
+  if (item && item->design->kind == ControlKind::Memo && message != WM_DESTROY && message != WM_NCDESTROY)
+    FlushLog();
   if (!item || item->design->keys == KeyFilter::None || !events_) return 0;
   if (message == WM_GETDLGCODE && lParam) {
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
@@ -1081,7 +1127,7 @@ void WizardWindow::OnDpiChanged(int dpi, const RECT* suggested) {
   }
   if (!SmallWindowOpen()) FollowScale();
   RebuildBackdrop();
-  Repaint();
+  RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 bool WizardWindow::SmallWindowOpen() const {

@@ -141,7 +141,8 @@ class WizardWindow final : public WizardView, private MessageTarget {
   void FitNaturalSize(Item& item);
   void PlaceRadios(const Item& group);
   static void FitComboHeight(HWND box, const RECT& place);
-  void FillRow(HWND list, int index, const ListRow& row, bool insert);
+  void FlushLog();
+  void FillRow(const Item& list, int index, const ListRow& row, const ListRow* before);
   void PreviewKey(const MSG& message);
   void Dispatch(MSG& message);
   Item* Find(std::string_view name);
@@ -189,6 +190,7 @@ class WizardWindow final : public WizardView, private MessageTarget {
   bool shutdownBlocked_ = false;
   bool taskbarHidden_ = false;
   int memoLines_ = 0;
+  std::wstring memoPending_;  // lines the hidden log view takes in when next touched
   int closedCount_ = 0;
   std::unique_ptr<UiThreadRelay> relay_;
   std::function<void()> heartbeat_;
