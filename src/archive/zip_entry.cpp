@@ -25,7 +25,7 @@ EntryStream StreamEntry(zip_t* archive, zip_uint64_t index, std::uint64_t bound,
   if ((stat.valid & ZIP_STAT_SIZE) == 0 || stat.size > bound) return fail(EntryFault::TooLarge);
   std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, index, 0));
   if (!file) return fail(EntryFault::Open, zip_strerror(archive));
-  const auto chunk = std::make_unique<char[]>(kChunkBytes);
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);  // no zeroing per entry
   std::uint64_t done = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(file.get(), chunk.get(), kChunkBytes);

@@ -53,7 +53,9 @@ void UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) 
   out.clear();
   const EntryStream read =
       StreamEntry(za, index, kMaxEntryBytes, [&out](const char* bytes, std::size_t size) {
-        out.insert(out.end(), bytes, bytes + size);
+        // As bytes, so the append is one memmove, not a loop converting each char.
+        const auto* from = reinterpret_cast<const std::uint8_t*>(bytes);
+        out.insert(out.end(), from, from + size);
         return true;
       });
   switch (read.fault) {
