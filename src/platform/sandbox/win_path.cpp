@@ -190,6 +190,10 @@ std::optional<fs::path> ResolveHost(const fs::path& root, const WinPath& path, b
 }
 
 bool CompanionsStayInside(const fs::path& root, const fs::path& host) {
+  // A folder is never opened as a file, so nothing creates companions of it;
+  // most paths resolved are folders, each scan would read a whole folder.
+  struct stat own {};
+  if (stat(host.c_str(), &own) == 0 && S_ISDIR(own.st_mode)) return true;
   const std::string name = host.filename().string();
   const fs::path folder = host.parent_path();
   bool inside = true;
