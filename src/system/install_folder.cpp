@@ -21,7 +21,7 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
   if (!in) throw FileCopyError("cannot read " + from.string());
   std::ofstream out(to, std::ios::binary | std::ios::trunc);
   if (!out) throw FileCopyError("cannot create " + std::string(targetWinPath));
-  std::vector<char> block(4096);
+  std::vector<char> block(kCopyBlockBytes);
   while (true) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const std::streamsize got = in.gcount();
