@@ -359,7 +359,11 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
   if (map) {
     std::vector<std::byte> bytes(kHeaderBytes);
     EncodeHeader(header, std::span<std::byte, kHeaderBytes>(bytes.data(), kHeaderBytes));
-    map->WriteAt(0, bytes.data(), bytes.size());
+    // Written as the blocks are: one call, not a fault per page of the mapping.
+    std::fstream out(storeFile, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) map->WriteAt(0, bytes.data(), bytes.size());
     map->Release();
     detail(kMapClose);
   }
