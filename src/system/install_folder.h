@@ -26,7 +26,7 @@ struct SourceFile {
   std::filesystem::path hostPath;
 };
 
-// Blocks larger than the streams' own buffers go straight to the system: a
+// Each block is copied by the system where it can (CopyHostFileBlock): a
 // program copy of tens of megabytes takes a few hundred calls.
 inline constexpr std::size_t kCopyBlockBytes = std::size_t{256} * 1024;
 
