@@ -59,7 +59,7 @@ EntryStream StreamEntry(zip_t* archive, zip_uint64_t index, std::uint64_t bound,
 EntryStream UnpackEntryInto(zip_t* archive, zip_uint64_t index, std::uint64_t bound,
                             std::vector<std::uint8_t>& out, std::size_t& length) {
   std::uint64_t done = 0;
-  const EntryStream read = ReadChunks(
+  EntryStream read = ReadChunks(
       archive, index, bound, done,
       [&out](std::uint64_t at) {
         const auto from = static_cast<std::size_t>(at);
