@@ -50,43 +50,6 @@ bool PobierzIdxFull(DownloaderContext& ctx, std::string_view group, std::vector<
   return result;
 }
 
-namespace {
-
-std::string AsciiCase(std::string_view text, bool upper) {
-  std::string out(text);
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-// The rows whose GRP is LIKE the group's name, in table order, read through
-// the GRP index instead of the whole table. LIKE folds only ASCII letters, so
-// every text it matches sorts between the name in capitals and the name in
-// small letters (or just after it, for a text LIKE reads only up to a NUL);
-// GRP holds text or blobs, which sort after every text. LIKE still decides.
-SqlStatement GroupRowsStatement(SqlConnection& store, std::string_view group) {
-  if (group.find('\0') != std::string_view::npos) {
-    SqlStatement all = SqlStatement::Kept(
-        store, "SELECT Lp, PLK, GRP, G2, G3, G7, R1, R9, R10 FROM Indeks WHERE GRP LIKE ? ESCAPE '\\'");
-    all.BindText(1, LikeLiteral(group));
-    return all;
-  }
-  SqlStatement keyed =
-      SqlStatement::Kept(store,
-                         "SELECT Lp, PLK, GRP, G2, G3, G7, R1, R9, R10 FROM Indeks WHERE rowid IN "
-                         "(SELECT rowid FROM Indeks WHERE GRP >= ?2 AND GRP < ?3 UNION ALL SELECT rowid FROM "
-                         "Indeks WHERE GRP >= x'') "
-                         "AND GRP LIKE ?1 ESCAPE '\\' ORDER BY rowid");
-  keyed.BindText(1, LikeLiteral(group));
-  keyed.BindText(2, AsciiCase(group, true));
-  keyed.BindText(3, AsciiCase(group, false) + '\x01');
-  return keyed;
-}
-
-}  // namespace
-
 void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
   RunLog& log = ctx.log;
   TimedSection section(log, "<P>Wczytja_Caly_Indeks_GRP");
@@ -103,7 +66,9 @@ void Wczytja_Caly_Indeks_GRP(DownloaderContext& ctx, std::string_view group) {
         f.PLK.clear();
         f.groupNumber = -1;
       }
-    SqlStatement rows = GroupRowsStatement(ctx.store, group);
+    SqlStatement rows = SqlStatement::Kept(
+        ctx.store, "SELECT Lp, PLK, GRP, G2, G3, G7, R1, R9, R10 FROM Indeks WHERE GRP LIKE ? ESCAPE '\\'");
+    rows.BindText(1, LikeLiteral(group));
     SqlStatement parent = SqlStatement::Kept(ctx.store, "SELECT R9, R10 FROM Indeks WHERE Lp = ? LIMIT 1");
     while (rows.Step()) {
       FundEntry f;
