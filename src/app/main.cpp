@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/local_clock.h"
 #include "common/settings.h"
 #include "common/user_interface.h"
 #include "install/wizard.h"
@@ -20,6 +21,7 @@
 #include "wizard/stall_probe.h"
 
 int main(int argc, char** argv) {
+  vq::PinLocalTimeZone();
   QApplication app(argc, argv);  // takes Qt's own options out of argv
   std::setlocale(LC_ALL, "");
   QLocale::setDefault(QLocale::system());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -39,5 +40,13 @@ using EntryChunkSink = std::function<bool(const char* bytes, std::size_t size)>;
 
 // Unpacks entry `index` in 64 KiB chunks into `sink`, which may refuse a chunk.
 EntryStream StreamEntry(zip_t* archive, zip_uint64_t index, std::uint64_t bound, const EntryChunkSink& sink);
+
+// Unpacks entry `index` with the same checks straight into `out` from its
+// start, with no copy through a chunk; `length` gets the bytes unpacked (so
+// far, on a fault). `out` grows by the chunk as bytes come, never by the size
+// claimed, and keeps its largest size between calls, so a reused buffer is
+// not zeroed again: its bytes past `length` mean nothing.
+EntryStream UnpackEntryInto(zip_t* archive, zip_uint64_t index, std::uint64_t bound,
+                            std::vector<std::uint8_t>& out, std::size_t& length);
 
 }  // namespace vq

@@ -4,6 +4,7 @@
 #include "cli/cli_machine.h"
 #include "cli/cli_options.h"
 #include "cli/terminal_view.h"
+#include "common/local_clock.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "install/controls.h"
@@ -179,6 +180,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace vq
 
 int main(int argc, char** argv) {
+  vq::PinLocalTimeZone();
   vq::PrepareConsole();
   const std::vector<std::string> args = vq::CliArguments(argc, argv);
   try {

@@ -8,4 +8,7 @@ std::tm LocalCalendarTime(std::time_t moment) {
   return tm;
 }
 
+// The C runtime reads the zone from the system, not from files.
+void PinLocalTimeZone() {}
+
 }  // namespace vq

@@ -74,6 +74,9 @@ struct DownloaderContext {
   // The data archive of the group being merged; its memory stays for the next
   // group, so the largest archive's pages are faulted in once per run.
   std::string archiveBuffer;
+  // The group folder this pass made for the group being checked, empty when
+  // it was there already: an empty folder made moments ago needs no clearing.
+  std::string madeGroupFolder;
 
   // Synchronous hand-offs into the UI thread; none when Silent, none once the
   // program is closing.

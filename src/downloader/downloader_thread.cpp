@@ -236,7 +236,9 @@ void TPobieracz::PobierzLstInw(DownloaderContext& ctx) {
         ctx.FailedGroups.push_back(g.Name);
         continue;
       }
-      if (!ctx.machine.FolderExists(*folder)) ctx.machine.CreateFolder(*folder);
+      ctx.madeGroupFolder.clear();
+      if (!ctx.machine.FolderExists(*folder) && ctx.machine.CreateFolder(*folder))
+        ctx.madeGroupFolder = *folder;
       {
         // A group's rows in every table are committed together once its
         // download is done: one commit per group, and a kill at any moment

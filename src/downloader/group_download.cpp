@@ -150,7 +150,9 @@ bool PobierzWszystkieDaneNew(DownloaderContext& ctx, std::string_view fileKind, 
     const std::string dataFolder = ctx.settings.DataFolder + "Data\\";
     if (!m.FolderExists(dataFolder)) m.CreateFolder(dataFolder);
     const std::string groupFolder = ctx.GroupFolder(group);
-    if (newFormat) {
+    // Deleting and making again the empty folder made for this group changes nothing.
+    const bool madeAndEmpty = groupFolder == ctx.madeGroupFolder && m.ListFolder(groupFolder).empty();
+    if (newFormat && !madeAndEmpty) {
       m.DeleteTree(groupFolder);
       m.CreateFolder(groupFolder);
     }

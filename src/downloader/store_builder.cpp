@@ -47,18 +47,14 @@ ZipPtr OpenArchive(std::span<const std::byte> archive) {
   return ZipPtr(za);
 }
 
-// Unpacks entry `index` whole into `out` (reused between entries): the buffer
-// grows with the bytes read, never with the size claimed.
-void UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) {
-  out.clear();
-  const EntryStream read =
-      StreamEntry(za, index, kMaxEntryBytes, [&out](const char* bytes, std::size_t size) {
-        out.insert(out.end(), bytes, bytes + size);
-        return true;
-      });
+// Unpacks entry `index` whole into `out` (reused between entries, grown with
+// the bytes read, never with the size claimed); the entry's bytes.
+std::span<const std::uint8_t> UnpackEntry(zip_t* za, zip_uint64_t index, std::vector<std::uint8_t>& out) {
+  std::size_t length = 0;
+  const EntryStream read = UnpackEntryInto(za, index, kMaxEntryBytes, out, length);
   switch (read.fault) {
     case EntryFault::None:
-      return;
+      return {out.data(), length};
     case EntryFault::Stat:
     case EntryFault::Open:
     case EntryFault::Read:
@@ -97,7 +93,7 @@ struct Scatter {
 // Writes the entry's records into `block` (one instrument's block); records
 // past the last day slot are left out so they can never land in the next
 // instrument's block.
-Scatter ScatterRecords(const std::vector<std::uint8_t>& bytes, int recordSize, std::span<std::byte> block) {
+Scatter ScatterRecords(std::span<const std::uint8_t> bytes, int recordSize, std::span<std::byte> block) {
   Scatter s;
   const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
   const std::size_t count = bytes.size() / inSize;
@@ -207,8 +203,9 @@ void ProcessEntry(zip_t* za, int k, int recordSize, BlockWriter& blocks, std::ve
 
   Scatter s;
   try {
+    std::span<const std::uint8_t> bytes;
     try {
-      UnpackEntry(za, static_cast<zip_uint64_t>(k), buffer);
+      bytes = UnpackEntry(za, static_cast<zip_uint64_t>(k), buffer);
     } catch (const std::exception&) {
       out.lines.push_back("Nie rozpakowałem uszkodzonej lub zbyt dużej pozycji archiwum : " +
                           std::string(rawName != nullptr ? rawName : ""));
@@ -216,14 +213,14 @@ void ProcessEntry(zip_t* za, int k, int recordSize, BlockWriter& blocks, std::ve
     }
     if (name.nrid > 1) {
       out.touched = true;
-      s = ScatterRecords(buffer, recordSize, blocks.Begin(k));
+      s = ScatterRecords(bytes, recordSize, blocks.Begin(k));
       blocks.Finish();
       const std::size_t inSize = static_cast<std::size_t>(recordSize) + 2;
       if (s.outOfRange > 0)
         out.lines.push_back("Pominieto rekordy po 2019-12-31: " + std::to_string(s.outOfRange) + " (NRID " +
                             name.numberText + ")");
-      if (buffer.size() % inSize != 0)
-        out.lines.push_back("Pominieto niepelny rekord: " + std::to_string(buffer.size() % inSize) +
+      if (bytes.size() % inSize != 0)
+        out.lines.push_back("Pominieto niepelny rekord: " + std::to_string(bytes.size() % inSize) +
                             " bajtow (NRID " + name.numberText + ")");
     }
   } catch (const std::exception& e) {
@@ -357,7 +354,11 @@ bool BuildGroupStore(const std::filesystem::path& storeFile, int recordSize,
   if (map) {
     std::vector<std::byte> bytes(kHeaderBytes);
     EncodeHeader(header, std::span<std::byte, kHeaderBytes>(bytes.data(), kHeaderBytes));
-    map->WriteAt(0, bytes.data(), bytes.size());
+    // Written as the blocks are: one call, not a fault per page of the mapping.
+    std::fstream out(storeFile, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) map->WriteAt(0, bytes.data(), bytes.size());
     map->Release();
     detail(kMapClose);
   }

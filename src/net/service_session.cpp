@@ -22,6 +22,9 @@ namespace {
 // 50 ms a registration's wait was a stall the user could feel.
 constexpr long kPumpIntervalMs = 10;
 constexpr long kConnectTimeoutMs = 10000;
+// curl reads at most one buffer per perform call: with its 16 KiB default a
+// data archive takes thousands of perform, poll and pump rounds.
+constexpr long kReceiveBufferBytes = 512L * 1024;
 constexpr const char* kUserAgent = "Vantiqo_Install/1.0";
 // An announced length beyond this is not trusted for a reservation.
 constexpr curl_off_t kMaxReserve = curl_off_t{1} << 28;
@@ -260,6 +263,7 @@ HttpResult ServiceSession::Post(const HttpRequest& request, const TransferHooks&
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http");
   if (request.freshConnection) curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/host_file.h"
 
@@ -10,6 +11,14 @@ std::FILE* OpenHostFile(const std::filesystem::path& file, const char* mode) {
   const std::string narrow(mode);
   const std::wstring wide(narrow.begin(), narrow.end());
   return _wfopen(file.c_str(), wide.c_str());
+}
+
+std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length) {
+  std::vector<char> buffer(length);
+  const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), from);
+  if (got == 0) return std::ferror(from) ? kHostCopyReadFailed : 0;
+  if (std::fwrite(buffer.data(), 1, got, to) != got) return kHostCopyWriteFailed;
+  return static_cast<std::int64_t>(got);
 }
 
 }  // namespace vq

@@ -47,8 +47,8 @@ struct FileVerRow {
 // Starts the installer or updater an archive brought, but only once the
 // row's own file from that archive matches its published digest.
 bool StartArchiveProgram(const ServiceContext& ctx, const ProgramFolders& folders, const FileVerRow& row,
-                         const std::string& filePath, const char* program) {
-  if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
+                         const std::string& fileDigest, const char* program) {
+  if (!SameDigest(fileDigest, row.md)) {
     ctx.ui.AddLogLine(std::string("Nie uruchamiam ") + program + ": plik " + row.nazwa +
                       " nie zgadza się z MD5 z listy plików");
     return false;
@@ -236,7 +236,8 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
         }
         if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
           if (row.wersja == "1") {
-            if (!StartArchiveProgram(ctx, folders, row, filePath, "update.exe")) result = false;
+            if (!StartArchiveProgram(ctx, folders, row, FileDigest(ctx, filePath), "update.exe"))
+              result = false;
           } else if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
             LogDigestMismatch(ctx.ui, row);
           }
@@ -248,11 +249,13 @@ bool SyncProgramFiles(const ServiceContext& ctx, SqlConnection& store, const Pro
           continue;
         }
         if (DownloadProgramFile(ctx, store, folders, target, row.zip, clock)) {
-          if (!SameDigest(FileDigest(ctx, filePath), row.md)) {
+          // One digest of the unpacked file serves both checks.
+          const std::string unpacked = FileDigest(ctx, filePath);
+          if (!SameDigest(unpacked, row.md)) {
             LogDigestMismatch(ctx.ui, row);
             result = false;
           }
-          if (row.wersja == "1" && !StartArchiveProgram(ctx, folders, row, filePath, "install.exe"))
+          if (row.wersja == "1" && !StartArchiveProgram(ctx, folders, row, unpacked, "install.exe"))
             result = false;
         }
       }

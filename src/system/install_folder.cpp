@@ -1,7 +1,10 @@
 #include "system/install_folder.h"
 
-#include <fstream>
-#include <vector>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "platform/host_file.h"
 
 namespace vq {
 
@@ -17,22 +20,18 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
   machine.RemoveFile(targetWinPath);
   if (!fs::is_regular_file(from, ec) || fs::exists(fs::symlink_status(to, ec))) return;
 
-  std::ifstream in(from, std::ios::binary);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenHostFile(from, "rb"), &std::fclose);
   if (!in) throw FileCopyError("cannot read " + from.string());
-  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(OpenHostFile(to, "wb"), &std::fclose);
   if (!out) throw FileCopyError("cannot create " + std::string(targetWinPath));
-  std::vector<char> block(4096);
-  while (true) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    out.write(block.data(), got);
-    if (!out) throw FileCopyError("cannot write " + std::string(targetWinPath));
+  for (;;) {
+    const std::int64_t got = CopyHostFileBlock(in.get(), out.get(), kCopyBlockBytes);
+    if (got == kHostCopyReadFailed) throw FileCopyError("cannot read " + from.string());
+    if (got < 0) throw FileCopyError("cannot write " + std::string(targetWinPath));
+    if (got == 0) break;
     if (betweenBlocks) betweenBlocks();
   }
-  if (in.bad()) throw FileCopyError("cannot read " + from.string());
-  out.close();
-  if (!out) throw FileCopyError("cannot write " + std::string(targetWinPath));
+  if (std::fclose(out.release()) != 0) throw FileCopyError("cannot write " + std::string(targetWinPath));
   // A program's copy stays runnable where files carry execute bits.
   constexpr auto kRun = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   const auto runBits = fs::status(from, ec).permissions() & kRun;

@@ -1,6 +1,7 @@
 #pragma once
 // The installer copy in the Backup folder and the clearing of the program
 // files that every installation fetches anew.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -25,8 +26,12 @@ struct SourceFile {
   std::filesystem::path hostPath;
 };
 
+// Each block is copied by the system where it can (CopyHostFileBlock): a
+// program copy of tens of megabytes takes a few hundred calls.
+inline constexpr std::size_t kCopyBlockBytes = std::size_t{256} * 1024;
+
 // Deletes the target, then, if the source exists and the target is gone,
-// copies in blocks of 4096 bytes. Throws FileCopyError on a read or write error.
+// copies in blocks of kCopyBlockBytes. Throws FileCopyError on a read or write error.
 // `betweenBlocks`, when given, runs after each block (a window keeps answering
 // while a large file is copied on its thread).
 void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view targetWinPath,

@@ -32,25 +32,41 @@ char ProcessState(pid_t pid) {
   return text[close + 2];
 }
 
-}  // namespace
-
-std::optional<fs::path> ProcessExe(pid_t pid) {
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-  if (ec) return std::nullopt;
-  std::string s = exe.string();
+// The target of /proc/<pid>/exe without a " (deleted)" mark, in one call
+// per try: every process of the host is looked at on each listing.
+std::optional<std::string> ExeLink(pid_t pid) {
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(link.c_str(), target.data(), target.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    target.resize(target.size() * 2);  // cut short: try again with more room
+  }
   constexpr std::string_view kDeleted = " (deleted)";
-  if (s.size() > kDeleted.size() && s.compare(s.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
-    s.resize(s.size() - kDeleted.size());
-  const char state = ProcessState(pid);
-  if (state == 0 || state == 'Z' || state == 'X') return std::nullopt;
-  return fs::path(s);
+  if (target.size() > kDeleted.size() &&
+      target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+    target.resize(target.size() - kDeleted.size());
+  return target;
 }
 
-bool ProcessAlive(pid_t pid) {
+bool Running(pid_t pid) {
   const char state = ProcessState(pid);
   return state != 0 && state != 'Z' && state != 'X';
 }
+
+}  // namespace
+
+std::optional<fs::path> ProcessExe(pid_t pid) {
+  auto exe = ExeLink(pid);
+  if (!exe || !Running(pid)) return std::nullopt;
+  return fs::path(std::move(*exe));
+}
+
+bool ProcessAlive(pid_t pid) { return Running(pid); }
 
 bool ProcessStopped(pid_t pid) {
   const char state = ProcessState(pid);
@@ -64,8 +80,11 @@ std::vector<HostProcess> ProcessesInside(const fs::path& root) {
     const std::string name = it->path().filename().string();
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     const pid_t pid = static_cast<pid_t>(std::stol(name));
-    const auto exe = ProcessExe(pid);
-    if (exe && IsInside(root, *exe)) out.push_back({pid, *exe});
+    // Only a process whose program lies inside has its state read.
+    auto exe = ExeLink(pid);
+    if (!exe) continue;
+    fs::path program(std::move(*exe));
+    if (IsInside(root, program) && Running(pid)) out.push_back({pid, std::move(program)});
   }
   return out;
 }

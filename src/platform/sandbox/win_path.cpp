@@ -1,7 +1,10 @@
 #include "platform/sandbox/win_path.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <memory>
 #include <system_error>
 
 #include "common/case_fold.h"
@@ -68,6 +71,24 @@ bool IsInside(const fs::path& root, const fs::path& p) {
 
 namespace {
 
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Calls `visit(entry)` for each entry of `dir` but "." and ".." until it
+// answers true; plain readdir, as these scans run on every path the machine
+// resolves. False when the folder cannot be read.
+template <typename Visit>
+bool ForEachEntry(const fs::path& dir, Visit visit) {
+  const std::unique_ptr<DIR, DirCloser> d(opendir(dir.c_str()));
+  if (!d) return false;
+  while (const dirent* e = readdir(d.get())) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (visit(*e)) break;
+  }
+  return true;
+}
+
 // The entry of `dir` named `name` without regard to case, preferring an exact
 // match; `st` gets the entry's own status (a link is not followed).
 std::optional<std::string> FindEntry(const fs::path& dir, const std::string& name, bool caseless,
@@ -75,16 +96,15 @@ std::optional<std::string> FindEntry(const fs::path& dir, const std::string& nam
   if (lstat((dir / name).c_str(), &st) == 0) return name;
   if (!caseless) return std::nullopt;
   const std::string folded = FoldCase(name);
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (FoldCase(entry) == folded) {
-      // Unreadable, it is taken as it stands (not as a link).
-      if (lstat(it->path().c_str(), &st) != 0) st = {};
-      return entry;
-    }
-  }
-  return std::nullopt;
+  std::optional<std::string> found;
+  ForEachEntry(dir, [&](const dirent& e) {
+    if (FoldCase(e.d_name) != folded) return false;
+    found = e.d_name;
+    return true;
+  });
+  // Unreadable, it is taken as it stands (not as a link).
+  if (found && lstat((dir / *found).c_str(), &st) != 0) st = {};
+  return found;
 }
 
 // As many as the kernel follows before ELOOP.
@@ -170,17 +190,26 @@ std::optional<fs::path> ResolveHost(const fs::path& root, const WinPath& path, b
 }
 
 bool CompanionsStayInside(const fs::path& root, const fs::path& host) {
+  // A folder is never opened as a file, so nothing creates companions of it;
+  // most paths resolved are folders, each scan would read a whole folder.
+  struct stat own {};
+  if (stat(host.c_str(), &own) == 0 && S_ISDIR(own.st_mode)) return true;
   const std::string name = host.filename().string();
-  std::error_code ec;
-  for (fs::directory_iterator it(host.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (entry.size() <= name.size() || entry.compare(0, name.size(), name) != 0) continue;
-    std::error_code linkEc;
-    if (!it->is_symlink(linkEc)) continue;
-    const auto wp = WinPathOfHost(root, it->path());
-    if (!wp || !ResolveHost(root, *wp, true)) return false;
-  }
-  return true;
+  const fs::path folder = host.parent_path();
+  bool inside = true;
+  ForEachEntry(folder, [&](const dirent& e) {
+    if (std::strncmp(e.d_name, name.c_str(), name.size()) != 0 || e.d_name[name.size()] == '\0') return false;
+    bool link = e.d_type == DT_LNK;
+    if (e.d_type == DT_UNKNOWN) {
+      struct stat st {};
+      link = lstat((folder / e.d_name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    }
+    if (!link) return false;
+    const auto wp = WinPathOfHost(root, folder / e.d_name);
+    inside = wp && ResolveHost(root, *wp, true);
+    return !inside;
+  });
+  return inside;
 }
 
 std::optional<WinPath> WinPathOfHost(const fs::path& root, const fs::path& host) {

@@ -33,7 +33,8 @@ std::optional<std::filesystem::path> ResolveHost(const std::filesystem::path& ro
 
 // False when the folder of `host` (a resolved path inside root) holds a link
 // named after it ("<name>-journal", "<name>.tmp", ...) that leads out of
-// root: a library that opens `host` may create such companions.
+// root: a library that opens `host` may create such companions. An existing
+// folder has none.
 bool CompanionsStayInside(const std::filesystem::path& root, const std::filesystem::path& host);
 
 // The Windows path of a host path inside root ("drive_x/..." only).

@@ -12,6 +12,7 @@
 #include "downloader/group_merge.h"
 #include "downloader/service_requests.h"
 #include "downloader_fixture.h"
+#include "stores/store_operations.h"
 
 namespace vq {
 namespace {
@@ -48,6 +49,52 @@ TEST_F(DataIndex, IndexReplacesTheGroupRowsAndFillsTheComparisonTable) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0], "\t<P>GetZIPIdx");
   EXPECT_EQ(lines[1], "\t\t<P>PobierzIdxFull");
+}
+
+TEST_F(DataIndex, TheGroupsRowsAreEveryRowItsNameMatchesWithoutCaseInTableOrder) {
+  // GRP values around the name in byte order, with letters in any case, a
+  // letter outside ASCII (which LIKE compares as it is), wildcard look-alikes,
+  // a longer name, an empty one, one LIKE reads only up to its NUL, and blobs
+  // (GRP is never NULL).
+  ctx_->GroupNames = {"Ak_cje%", "Ąk_cje%"};
+  const std::vector<std::string> texts = {"Ak_cje%",
+                                          "zz",
+                                          "AK_CJE%",
+                                          "ak_cje%",
+                                          "Ak_cje%x",
+                                          "Ak_cje",
+                                          "AkXcje%",
+                                          "aK_cJE%",
+                                          "",
+                                          "Ąk_cje%",
+                                          "ąk_cje%",
+                                          "Ak_cje%\x01",
+                                          "AK_CJE$",
+                                          "ak_cje&",
+                                          "A",
+                                          "Ak_cje%",
+                                          std::string("ak_cje%\0tail", 12)};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SqlStatement add(store_, "INSERT INTO Indeks (Lp, GRP, PLK) VALUES (?, ?, ?)");
+    add.BindInt(1, static_cast<std::int64_t>(i + 1)).BindText(2, texts[i]).BindText(3, std::to_string(i));
+    add.Run();
+  }
+  ASSERT_TRUE(
+      ExecSql(store_, "INSERT INTO Indeks (Lp, GRP, PLK) VALUES (101, CAST('aK_Cje%' AS BLOB), 'blob')"));
+  ASSERT_TRUE(
+      ExecSql(store_, "INSERT INTO Indeks (Lp, GRP, PLK) VALUES (102, CAST('Ak_cje' AS BLOB), 'b2')"));
+  for (const std::string group : {"Ak_cje%", "Ąk_cje%"}) {
+    std::vector<std::string> expected;
+    SqlStatement scan(store_, "SELECT PLK FROM Indeks WHERE GRP LIKE ? ESCAPE '\\' ORDER BY rowid");
+    scan.BindText(1, LikeLiteral(group));
+    while (scan.Step()) expected.push_back(scan.ColumnText(0));
+    ASSERT_FALSE(expected.empty());
+    ctx_->AllFunds.clear();
+    Wczytja_Caly_Indeks_GRP(*ctx_, group);
+    std::vector<std::string> found;
+    for (const FundEntry& f : ctx_->AllFunds) found.push_back(f.PLK);
+    EXPECT_EQ(found, expected) << group;
+  }
 }
 
 TEST_F(DataIndex, WrongDigestStillReplacesTheRows) {

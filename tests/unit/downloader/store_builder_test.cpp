@@ -278,6 +278,21 @@ TEST_F(StoreBuilder, RecordsPastTheLastDayAndTrailingBytesAreSkipped) {
   EXPECT_TRUE(HasDetail("Pominieto niepelny rekord: 3 bajtow (NRID 8)"));
 }
 
+TEST_F(StoreBuilder, AShortEntryAfterALongOneOnTheSameThreadHoldsOnlyItsOwnRecords) {
+  // One thread unpacks both into the same buffer: what the long entry left
+  // there past the short one's bytes must not count.
+  std::vector<ArchiveRecord> many;
+  for (std::uint16_t day = 0; day < 5000; ++day) many.push_back({day, {day + 1u}});
+  const std::string zip = MakeZip({{"g/7.dat", EncodeRecords(many)}, {"g/8.dat", EncodeRecords({{2, {9}}})}});
+  ASSERT_TRUE(Build(zip, 4, 1));
+  const std::string second = FileBytes().substr(172032 + 43828);
+  EXPECT_EQ(U32At(second, 8), 9u);
+  EXPECT_EQ(second.substr(0, 8) + second.substr(12), std::string(43824, '\0'));
+  EXPECT_EQ((*header_)[1].LastValue, 9);
+  EXPECT_EQ((*header_)[0].LastValue, 5000);
+  EXPECT_FALSE(HasDetail("niepelny"));
+}
+
 TEST_F(StoreBuilder, SlotsNumberedZeroOrOneKeepZeroStatistics) {
   const std::string zip =
       MakeZip({{"g/1.dat", EncodeRecords({{0, {1}}, {1, {2}}})}, {"g/abc.dat", EncodeRecords({{0, {5}}})}});

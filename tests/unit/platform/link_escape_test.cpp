@@ -281,6 +281,13 @@ TEST(LinkEscape, ACompanionLinkOfAFileRefusesTheFile) {
   fs::create_symlink(m.Outside() / "pwned", m->HostPath("C:\\P") / "store.db-journal");
   EXPECT_THROW(m->HostPath("C:\\P\\store.db"), MachineError);
   EXPECT_NO_THROW(m->HostPath("C:\\P\\other.db"));
+  // An existing store is checked as a missing one is; a folder is never opened
+  // as a file, so a link named after it refuses nothing.
+  std::ofstream(m->HostPath("C:\\P") / "store.db") << "store";
+  EXPECT_THROW(m->HostPath("C:\\P\\STORE.DB"), MachineError);
+  fs::create_directories(m->HostPath("C:\\P") / "Data");
+  fs::create_symlink(m.Outside() / "pwned", m->HostPath("C:\\P") / "Data-journal");
+  EXPECT_NO_THROW(m->HostPath("C:\\P\\Data"));
 }
 
 TEST(LinkEscape, TheMachineRefusesALinkAmongItsOwnFiles) {

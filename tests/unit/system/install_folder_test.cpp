@@ -26,7 +26,9 @@ TEST(InstallFolder, NormalAndRepairModes) {
     for (const char* f : kProgramFiles) m.WriteFile(std::string(kFolder) + f);
     m.WriteFile(std::string(kFolder) + "settings.dll");
     m.WriteFile(std::string(kBackup) + "vantiqo_Install.exe", "old copy");
-    const std::string installer(70000, 'I');
+    // Two whole blocks and a part of a third.
+    std::string installer(2 * kCopyBlockBytes + 7000, 'I');
+    installer[kCopyBlockBytes] = 'J';
     m.WriteFile("E:\\Downloads\\Vantiqo_Install.exe", installer);
 
     int breaths = 0;
@@ -34,7 +36,7 @@ TEST(InstallFolder, NormalAndRepairModes) {
                                      SourceFile::Windows("E:\\Downloads\\Vantiqo_Install.exe"), repair,
                                      [&] { ++breaths; }));
     // The window gets a turn after every block of the installer's copy.
-    EXPECT_EQ(breaths, repair ? 0 : (70000 + 4095) / 4096);
+    EXPECT_EQ(breaths, repair ? 0 : 3);
     EXPECT_EQ(ReadAll(m->HostPath(std::string(kBackup) + "vantiqo_Install.exe")),
               repair ? "old copy" : installer);
     for (const char* f : kProgramFiles)
