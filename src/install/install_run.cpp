@@ -156,8 +156,13 @@ void Wizard::RunFirstHalfGuarded() {
     initial.backupFolder = folders.backup;
     initial.webAddress = m.settings.productWebAddress;
     initial.repairMode = form_.RepairMode;
-    WriteInitialValues(m.machine, initial);
-    RejestrujRozszerzenie(m.machine, m.installFolder);
+    // Each shortcut is a round of the shell's COM objects, tens of
+    // milliseconds under Wine: the window answers meanwhile.
+    RunAnswering(*this, [&m, &initial](UserInterface&) {
+      WriteInitialValues(m.machine, initial);
+      RejestrujRozszerzenie(m.machine, m.installFolder);
+    });
+    if (ProgramClosing()) return;
     if (!PrepareGroupPage(ctx, folders.data)) return;
     m.board.Show(ctl::Dalej2, false);
     m.board.ShowAtInstallPlace(ctl::Dalej3);

@@ -22,7 +22,10 @@ std::string RequestStamp(const LocalTime& t) {
 }
 
 std::string MacAddressText(const Machine& machine, int index) {
-  const auto addresses = machine.AdapterAddresses();
+  return MacAddressText(machine.AdapterAddresses(), index);
+}
+
+std::string MacAddressText(const std::vector<AdapterAddress>& addresses, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= addresses.size()) return {};
   const auto& a = addresses[static_cast<std::size_t>(index)];
   char buf[32];
@@ -53,9 +56,11 @@ FormFields RegistrationFields(const ServiceContext& ctx, std::string_view email,
   f.push_back({"2", enc(RegionalValue(ctx, "sCurrency") + ";")});
   f.push_back({"6", enc(std::string(email) + ";")});
   f.push_back({"3", enc(RegionalValue(ctx, "sShortDate") + ";")});
-  f.push_back({"4", enc(MacAddressText(ctx.machine, 0) + ";")});
-  f.push_back({"7", enc(MacAddressText(ctx.machine, 1) + ";")});
-  f.push_back({"1", enc(MacAddressText(ctx.machine, 2) + ";")});
+  // One look at the adapters serves all three: on Windows each asks every adapter again.
+  const auto adapters = ctx.machine.AdapterAddresses();
+  f.push_back({"4", enc(MacAddressText(adapters, 0) + ";")});
+  f.push_back({"7", enc(MacAddressText(adapters, 1) + ";")});
+  f.push_back({"1", enc(MacAddressText(adapters, 2) + ";")});
   f.push_back({"11", enc("8_2_0;")});
   f.push_back({"8", enc("vantiqo;")});
   f.push_back({"9", enc(SystemVolumeSerial(ctx.machine) + ";")});

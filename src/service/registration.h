@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/local_time.h"
 #include "common/wizard_values.h"
 #include "net/service_session.h"
+#include "platform/machine.h"
 #include "service/service_context.h"
 #include "system/machine_ids.h"
 
@@ -18,6 +20,7 @@ std::string RequestStamp(const LocalTime& t);
 
 // The index-th network adapter address as "00-1A-2B-3C-4D-5E"; "" past the end.
 std::string MacAddressText(const Machine& machine, int index);
+std::string MacAddressText(const std::vector<AdapterAddress>& addresses, int index);
 
 // The thirteen text fields of the registration request, in order.
 FormFields RegistrationFields(const ServiceContext& ctx, std::string_view email, const std::string& stamp);

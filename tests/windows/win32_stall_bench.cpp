@@ -24,6 +24,7 @@
 #include "install/wizard.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_machine.h"
+#include "win32_stall_machine.h"
 #include "win32_stall_trace.h"
 #include "wizard/controller_events.h"
 #include "wizard/probed_view.h"
@@ -43,6 +44,7 @@ class Bench {
   Bench(const std::filesystem::path& log, FILE* trace)
       : probe_(log),
         trace_(trace),
+        machine_(win32_, trace ? &trace_ : nullptr),
         traced_(window_, trace_),
         probed_(trace ? static_cast<WizardView&>(traced_) : window_, &probe_),
         wizard_(machine_, Settings::FromEnvironment(), probed_, {}),
@@ -117,9 +119,10 @@ class Bench {
     Pump([] { return false; }, kLook);
   }
 
-  Win32Machine machine_;
+  Win32Machine win32_;
   gui::StallProbe probe_;
   bench::StallTrace trace_;
+  bench::TracedMachine machine_;
   wingui::WizardWindow window_;
   bench::TracedView traced_;
   gui::ProbedView probed_;

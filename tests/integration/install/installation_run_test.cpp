@@ -307,6 +307,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](SandboxMachine& m, const Wizard&) {
                    return m.ReadString(RegRoot::CurrentUser, kRunKey, "AktZelvaro").has_value();
                  }},
+        // Held at the program's first shortcut; the extension's keys come after it.
+        HeldStep{
+            "WritingTheInitialValues", "CreateShellLink", "vantiqo.lnk",
+            [](SandboxMachine& m, const Wizard&) {
+              return m.ReadString(RegRoot::ClassesRoot, "vantiqo_Portfolio\\DefaultIcon", "").has_value();
+            },
+            [](SandboxMachine&, const Wizard& w) { return OnScreen(w, "Sprawdzilem tabele podstawowe"); }},
         HeldStep{"CheckingTheProgramFiles", "FileExists", "waluty.txt",
                  [](SandboxMachine& m, const Wizard&) {
                    SqlConnection store =
