@@ -196,6 +196,10 @@ bool Wizard::PrepareGroupPage(const ServiceContext& ctx, const std::string& data
     if (ProgramClosing()) return false;
     for (const auto& name : plan) AppendDownloadRow(name, name, ExpandLineBreaks("waiting..."));
     if (!FetchGroupCatalogue(ctx, m.store, dataFolder)) ShowCatalogueFailure();
+    // The rows went into the hidden list; showing and first painting it is
+    // the next long moment, so the window answers in between.
+    m.view.ProcessPendingEvents();
+    if (ProgramClosing()) return false;
     m.board.PlaceAt(ctl::ListaInwestycji, 95, 71, 506, 147);
     m.board.Show(ctl::ListaInwestycji, true);
     m.board.PlaceAt(ctl::rgRegion, 95, 219);
