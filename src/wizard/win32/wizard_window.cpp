@@ -273,7 +273,7 @@ HWND WizardWindow::MakeList(const ControlDesign& design, int id, const RECT& pla
   HWND list =
       CreateChild(WC_LISTVIEWW, "", shown | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS,
                   WS_EX_CLIENTEDGE, window_, id, place, FontFor(design));
-  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
+  ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
   ListView_SetImageList(list, rowPictures_, LVSIL_SMALL);
   int index = 0;
   for (const auto& column : design.columns) {
