@@ -9,6 +9,7 @@
 #include <objbase.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -653,7 +654,10 @@ TEST_F(Win32ShellDialogs, TheSaveDialogProposesTheLogFiltersItAndAddsTheExtensio
       // Into the folder: its list shows only what the filter lets through.
       Write(GetDlgItem(d, kFileName), folder_);
       PostMessageW(d, WM_COMMAND, IDOK, 0);
-      Await([&] { return !ListedNames(d).empty(); });
+      Await([&] {  // the list of the folder left can still stand a moment
+        const auto names = ListedNames(d);
+        return std::find(names.begin(), names.end(), "a.log") != names.end();
+      });
       listed = ListedNames(d);
       // A bare name: the dialog adds the default extension.
       Write(GetDlgItem(d, kFileName), "saved");
@@ -672,17 +676,26 @@ TEST_F(Win32ShellDialogs, TheSaveDialogProposesTheLogFiltersItAndAddsTheExtensio
   ShellDialogHand cancel([](HWND d) { PostMessageW(d, WM_COMMAND, IDCANCEL, 0); });
   EXPECT_EQ(window_->AskSaveFile("Zelvaro_instalator", "log", "Plit tekstowy|*.log"), std::nullopt);
   EXPECT_NE(cancel.Join(), nullptr);
+
+  // Wine 8 takes a bare name's extension from the chosen filter, so only with
+  // no filter does the default extension show.
+  ShellDialogHand bare([&](HWND d) {
+    Write(GetDlgItem(d, kFileName), folder_ + "\\bare");
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(wingui::BrowseForSaveFile(nullptr, "x", "log", ""), folder_ + "\\bare.log");
+  EXPECT_NE(bare.Join(), nullptr);
 }
 
 TEST_F(Win32Wizard, AClickOnTheLicenceLinkOpensItsAddressAndElsewhereNothing) {
   Start();
   std::vector<std::string> opened;
-  wingui::SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
   HWND text = window_->Licence().Control("HTMLCredit1");
   FINDTEXTEXW find{{0, -1}, L"www.vantiqo.example", {}};
   const auto link =
       static_cast<LONG>(SendMessageW(text, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
   ASSERT_GE(link, 0);
+  wingui::SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
   struct Case {
     LONG at;
     std::vector<std::string> opened;
