@@ -4,18 +4,22 @@
 #include <windows.h>
 // After windows.h.
 #include <commctrl.h>
+#include <commdlg.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/settings.h"
@@ -65,6 +69,80 @@ HWND OpenTaskDialog() {
       reinterpret_cast<LPARAM>(&found));
   return found;
 }
+
+// A shown shell dialog of `thread` ("#32770"); waits a bounded time for it.
+HWND AwaitShellDialog(DWORD thread, std::chrono::seconds limit = std::chrono::seconds(8)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND window, LPARAM out) -> BOOL {
+          wchar_t cls[32] = {};
+          GetClassNameW(window, cls, 32);
+          if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
+          *reinterpret_cast<HWND*>(out) = window;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found) return found;
+    Sleep(20);
+  }
+  return nullptr;
+}
+
+// A window's text read from another thread, bounded.
+std::string TextOf(HWND window) {
+  wchar_t text[512] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
+                      &copied);
+  return win32::Utf8(text);
+}
+
+// Every child of a dialog: class, id and text.
+struct Child {
+  std::wstring cls;
+  int id;
+  HWND window;
+};
+std::vector<Child> ChildrenOf(HWND dialog) {
+  std::vector<Child> out;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM list) -> BOOL {
+        wchar_t cls[64] = {};
+        GetClassNameW(child, cls, 64);
+        reinterpret_cast<std::vector<Child>*>(list)->push_back({cls, GetDlgCtrlID(child), child});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&out));
+  return out;
+}
+
+// What a person does in a shell dialog, from another thread while it is modal.
+class ShellDialogHand {
+ public:
+  explicit ShellDialogHand(std::function<void(HWND)> act)
+      : thread_([this, act = std::move(act), owner = GetCurrentThreadId()] {
+          dialog_ = AwaitShellDialog(owner);
+          if (!dialog_) return;
+          act(dialog_);
+          // Whatever the act did, the modal loop must end, or the test hangs.
+          for (int i = 0; i < 200 && IsWindow(dialog_); ++i) Sleep(20);
+          if (IsWindow(dialog_)) PostMessageW(dialog_, WM_COMMAND, IDCANCEL, 0);
+        }) {}
+  ~ShellDialogHand() { Join(); }
+  // The dialog it found (nullptr: none within the limit).
+  HWND Join() {
+    if (thread_.joinable()) thread_.join();
+    return dialog_;
+  }
+
+ private:
+  HWND dialog_ = nullptr;
+  std::thread thread_;
+};
 
 // A text's extent in `control`'s font: on one line, or broken into lines no
 // wider than `wrapWidth` as a static control breaks them.
@@ -460,6 +538,177 @@ TEST_F(Win32Wizard, TheLicenceShowsItsHeadingsBulletsAndAMarkedLink) {
     bullets += para.wNumbering == PFN_BULLET;
   }
   EXPECT_EQ(bullets, 3);
+}
+
+// The shell's own dialogs, with no answer on the board: a hand on another
+// thread reads and fills the real controls while the dialog is modal.
+class Win32ShellDialogs : public Win32Wizard {
+ protected:
+  static constexpr int kFileName = 1152, kFileType = 1136;  // the item dialog's edit and filter
+
+  void SetUp() override {
+    Win32Wizard::SetUp();
+    Start();
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    folder_ = win32::Utf8(temp) + "vq-shell-dialogs";
+    CreateDirectoryW(win32::Wide(folder_).c_str(), nullptr);
+  }
+  void TearDown() override {
+    for (const char* name : {"\\saved.log", "\\a.log", "\\b.txt"})
+      DeleteFileW(win32::Wide(folder_ + name).c_str());
+    RemoveDirectoryW(win32::Wide(folder_).c_str());
+    Win32Wizard::TearDown();
+  }
+  static void Write(HWND control, const std::string& text) {
+    const std::wstring wide = win32::Wide(text);
+    SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_ABORTIFHUNG,
+                        2000, nullptr);
+  }
+  // Waits a bounded time for `done`, from the hand's thread.
+  static bool Await(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      if (done()) return true;
+      Sleep(20);
+    }
+    return false;
+  }
+  static std::vector<std::string> ListedNames(HWND dialog) {
+    std::vector<std::string> names;
+    for (const Child& c : ChildrenOf(dialog)) {
+      if (c.cls != L"SysListView32") continue;
+      const auto count = static_cast<int>(SendMessageW(c.window, LVM_GETITEMCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        wchar_t text[MAX_PATH] = {};
+        LVITEMW item{};
+        item.iSubItem = 0;
+        item.pszText = text;
+        item.cchTextMax = MAX_PATH;
+        SendMessageW(c.window, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+        names.push_back(win32::Utf8(text));
+      }
+    }
+    return names;
+  }
+  bool Exists(const std::string& path) const {
+    return GetFileAttributesW(win32::Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::string folder_;
+};
+
+TEST_F(Win32ShellDialogs, TheFolderBrowserIsTitledPicksATypedFolderAndCancels) {
+  // The folder picture, through the controller: the chosen folder lands in the edit.
+  window_->SetDialogAnswers(nullptr);
+  std::string title;
+  bool closed = false;
+  {
+    ShellDialogHand hand([&](HWND d) {
+      title = TextOf(d);
+      Write(GetDlgItem(d, kFileName), folder_);
+      PostMessageW(d, WM_COMMAND, IDOK, 0);
+      closed = Await([d] { return !IsWindow(d); });
+    });
+    ClickStatic(ctl::Image3);
+    ASSERT_NE(hand.Join(), nullptr) << "no folder browser came up";
+  }
+  EXPECT_EQ(title, "Select a directory");
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(wingui::ControlText(W(ctl::KatalogEXE)), folder_ + "\\vantiqo\\");
+
+  // Cancelled: nothing chosen, and the edit keeps its folder.
+  ShellDialogHand cancel([](HWND d) { PostMessageW(d, WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(window_->PickFolder("Select a directory"), std::nullopt);
+  EXPECT_NE(cancel.Join(), nullptr);
+  ShellDialogHand again([](HWND d) { PostMessageW(d, WM_COMMAND, IDCANCEL, 0); });
+  ClickStatic(ctl::Image3);  // a cancelled browse through the controller
+  EXPECT_NE(again.Join(), nullptr);
+  EXPECT_EQ(wingui::ControlText(W(ctl::KatalogEXE)), folder_ + "\\vantiqo\\");
+}
+
+TEST_F(Win32ShellDialogs, TheSaveDialogProposesTheLogFiltersItAndAddsTheExtension) {
+  for (const char* name : {"\\a.log", "\\b.txt"}) {
+    HANDLE file = CreateFileW(win32::Wide(folder_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  // "Zapisz log" after the diagnostic keys; the board answers the update notice first.
+  Key(W(ctl::edtMail), 'T', true, true);
+  Click(ctl::Button1);
+  ASSERT_TRUE(Shown(ctl::Button3));
+  window_->SetDialogAnswers(nullptr);
+  std::string proposed;
+  std::vector<std::string> filters, listed;
+  bool closed = false;
+  {
+    ShellDialogHand hand([&](HWND d) {
+      HWND type = GetDlgItem(d, kFileType);
+      proposed = TextOf(GetDlgItem(d, kFileName));
+      const auto count = static_cast<int>(SendMessageW(type, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        wchar_t text[128] = {};
+        SendMessageW(type, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        filters.push_back(win32::Utf8(text));
+      }
+      // Into the folder: its list shows only what the filter lets through.
+      Write(GetDlgItem(d, kFileName), folder_);
+      PostMessageW(d, WM_COMMAND, IDOK, 0);
+      Await([&] {  // the list of the folder left can still stand a moment
+        const auto names = ListedNames(d);
+        return std::find(names.begin(), names.end(), "a.log") != names.end();
+      });
+      listed = ListedNames(d);
+      // A bare name: the dialog adds the default extension.
+      Write(GetDlgItem(d, kFileName), "saved");
+      PostMessageW(d, WM_COMMAND, IDOK, 0);
+      closed = Await([d] { return !IsWindow(d); });
+    });
+    Click(ctl::Button3);
+    ASSERT_NE(hand.Join(), nullptr) << "no save dialog came up";
+  }
+  EXPECT_EQ(proposed, "Zelvaro_instalator");
+  EXPECT_EQ(filters, std::vector<std::string>{"Plit tekstowy"});
+  EXPECT_EQ(listed, std::vector<std::string>{"a.log"});
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(Exists(folder_ + "\\saved.log")) << "the log was not saved with its extension";
+
+  ShellDialogHand cancel([](HWND d) { PostMessageW(d, WM_COMMAND, IDCANCEL, 0); });
+  EXPECT_EQ(window_->AskSaveFile("Zelvaro_instalator", "log", "Plit tekstowy|*.log"), std::nullopt);
+  EXPECT_NE(cancel.Join(), nullptr);
+
+  // Wine 8 takes a bare name's extension from the chosen filter, so only with
+  // no filter does the default extension show.
+  ShellDialogHand bare([&](HWND d) {
+    Write(GetDlgItem(d, kFileName), folder_ + "\\bare");
+    PostMessageW(d, WM_COMMAND, IDOK, 0);
+  });
+  EXPECT_EQ(wingui::BrowseForSaveFile(nullptr, "x", "log", ""), folder_ + "\\bare.log");
+  EXPECT_NE(bare.Join(), nullptr);
+}
+
+TEST_F(Win32Wizard, AClickOnTheLicenceLinkOpensItsAddressAndElsewhereNothing) {
+  Start();
+  std::vector<std::string> opened;
+  HWND text = window_->Licence().Control("HTMLCredit1");
+  FINDTEXTEXW find{{0, -1}, L"www.vantiqo.example", {}};
+  const auto link =
+      static_cast<LONG>(SendMessageW(text, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
+  ASSERT_GE(link, 0);
+  wingui::SetLinkOpener([&](const std::string& address) { opened.push_back(address); });
+  struct Case {
+    LONG at;
+    std::vector<std::string> opened;
+  };
+  for (const Case& c : {Case{link + 3, {"http://www.vantiqo.example"}}, Case{2, {}}}) {
+    opened.clear();
+    const auto point = static_cast<DWORD>(SendMessageW(text, EM_POSFROMCHAR, c.at, 0));
+    const LPARAM where = MAKELPARAM(LOWORD(point) + 1, HIWORD(point) + 2);
+    SendMessageW(text, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageW(text, WM_LBUTTONUP, 0, where);
+    EXPECT_EQ(opened, c.opened) << "at " << c.at;
+  }
+  wingui::SetLinkOpener(nullptr);
 }
 
 TEST_F(Win32Wizard, TheUninstallQuestionHasExactlyYesAndNo) {

@@ -5,7 +5,9 @@
 #include <shellapi.h>
 #include <shobjidl.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "common/text.h"
 #include "install/controls.h"
@@ -30,6 +32,11 @@ std::map<HWND, std::vector<Link>>& LinksOf() {
   return links;
 }
 
+std::function<void(const std::string&)>& LinkOpener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+
 // Opens the address of the link under a click.
 bool FollowLink(const NMHDR* header) {
   if (header->code != EN_LINK) return false;
@@ -37,7 +44,11 @@ bool FollowLink(const NMHDR* header) {
   if (link->msg != WM_LBUTTONUP) return false;
   for (const Link& l : LinksOf()[header->hwndFrom]) {
     if (link->chrg.cpMin < l.last && link->chrg.cpMax > l.first) {
-      ShellExecuteW(nullptr, L"open", win32::Wide(l.address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      if (LinkOpener()) {
+        LinkOpener()(l.address);
+      } else {
+        ShellExecuteW(nullptr, L"open", win32::Wide(l.address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+      }
       return true;
     }
   }
@@ -125,6 +136,10 @@ void FillRichEdit(HWND edit, std::string_view html, const Scale& scale) {
   }
   SendMessageW(edit, EM_SETSEL, 0, 0);
   SendMessageW(edit, EM_SETEVENTMASK, 0, ENM_LINK);
+}
+
+void SetLinkOpener(std::function<void(const std::string& address)> opener) {
+  LinkOpener() = std::move(opener);
 }
 
 std::vector<std::pair<std::string, std::string>> RichEditLinks(HWND edit) {

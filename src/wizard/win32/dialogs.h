@@ -6,6 +6,7 @@
 // picker and the save dialog of the shell.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,5 +98,8 @@ const wchar_t* RichEditClass();
 void FillRichEdit(HWND edit, std::string_view html, const Scale& scale);
 // The text and address of every link of a filled RichEdit, in order.
 std::vector<std::pair<std::string, std::string>> RichEditLinks(HWND edit);
+// Where a clicked link's address goes: the shell's "open" unless replaced
+// (an empty function puts the shell back), so tests start no browser.
+void SetLinkOpener(std::function<void(const std::string& address)> opener);
 
 }  // namespace vq::wingui
