@@ -912,6 +912,48 @@ TEST_F(Win32Wizard, RepaintPaintsWhatChangedAndNothingElse) {
   for (HWND w : {changed, kept}) RemoveWindowSubclass(w, count, 0x5E19);
 }
 
+// What the window shows at a client point, copied from its device context
+// as the screenshots are.
+COLORREF ShownAt(HWND window, POINT at) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  HDC dc = GetDC(window);
+  HDC copy = CreateCompatibleDC(dc);
+  HBITMAP pixel = CreateCompatibleBitmap(dc, 1, 1);
+  HGDIOBJ old = SelectObject(copy, pixel);
+  BitBlt(copy, 0, 0, 1, 1, dc, at.x, at.y, SRCCOPY);
+  const COLORREF colour = GetPixel(copy, 0, 0);
+  SelectObject(copy, old);
+  DeleteObject(pixel);
+  DeleteDC(copy);
+  ReleaseDC(window, dc);
+  return colour;
+}
+
+// Where two controls overlap, the one in front shows: the region group over
+// the working display's empty line on the group page, the log view over the
+// pictures and the finish page's labels.
+TEST_F(Win32Wizard, OverlappingControlsShowTheOneInFront) {
+  Start();
+  ToGroupPage();
+  const RECT group = Place(W(ctl::rgRegion)), line = Place(W(ctl::lblPobieram));
+  ASSERT_TRUE(Shown(ctl::lblPobieram));
+  ASSERT_LT(group.top, line.bottom) << "the line no longer overlaps the group";
+  const RECT first = Place(window_->RegionButtons().front());
+  // Inside the group's frame, between its caption and its first item, under the line.
+  const POINT band{(group.left + group.right) / 2, std::max(line.top, group.top + 10) + 1};
+  ASSERT_LT(band.y, first.top);
+  EXPECT_EQ(ShownAt(window_->Handle(), band), GetSysColor(COLOR_BTNFACE));
+
+  Key(W(ctl::Dalej3), 'T', true, true);
+  Click(ctl::Button1);
+  ASSERT_TRUE(Shown(ctl::Memo4));
+  const RECT picture = Place(W(ctl::Image1));
+  EXPECT_EQ(
+      ShownAt(window_->Handle(), {(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2}),
+      ShownAt(window_->Handle(), {Place(W(ctl::Memo4)).right - 40, 8}))
+      << "the picture shows through the log view";
+}
+
 // A move to a monitor of another DPI (Wine never sends it; the test does):
 // every place, size and font takes the new scale.
 TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {

@@ -138,6 +138,21 @@ void WizardWindow::Build() {
     FitNaturalSize(items_.back());
     ApplyPlace(items_.back());
   }
+  // Every control is clipped by those in front of it, so the z-order alone
+  // says what shows where two overlap: as in the design, a later control in
+  // front of an earlier one, labels (drawn on the backdrop) under all, so that
+  // where one overlaps a control (the working display's line over the region
+  // group) the control shows whole, and the log view in front of all.
+  const auto clipAndRaise = [](HWND w, HWND where) {
+    SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPSIBLINGS);
+    SetWindowPos(w, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  };
+  for (const auto& item : items_) {
+    const bool label = item.design->kind == ControlKind::Label || item.design->kind == ControlKind::LinkLabel;
+    clipAndRaise(item.window, label ? HWND_BOTTOM : HWND_TOP);
+    if (item.design->kind == ControlKind::RadioGroup)
+      for (HWND radio : regionButtons_) clipAndRaise(radio, HWND_TOP);
+  }
   // The log view lies in front of every other control.
   SetWindowPos(Control(kFrontControl), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   groupMenu_ = CreatePopupMenu();
