@@ -20,6 +20,7 @@
 #include "install/wizard.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/win32_machine.h"
+#include "shown_dialog.h"
 #include "tiny_service.h"
 #include "wizard/controller_events.h"
 #include "wizard/win32/dialogs.h"
@@ -82,20 +83,7 @@ void Photograph(HWND window, const char* name) {
 }
 
 // The task dialog this thread shows now.
-HWND OpenTaskDialog() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM out) -> BOOL {
-        wchar_t cls[32] = {};
-        GetClassNameW(window, cls, 32);
-        if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+HWND OpenTaskDialog() { return test::ShownDialogOf(GetCurrentThreadId()); }
 
 class Tour {
  public:

@@ -27,6 +27,7 @@
 #include "install/wizard.h"
 #include "platform/win32/wide.h"
 #include "scratch_machine.h"
+#include "shown_dialog.h"
 #include "tiny_service.h"
 #include "wizard/controller_events.h"
 #include "wizard/win32/control_text.h"
@@ -55,36 +56,13 @@ std::vector<std::string> ButtonTexts(HWND window) {
 }
 
 // The task dialog this thread shows now.
-HWND OpenTaskDialog() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM out) -> BOOL {
-        wchar_t cls[32] = {};
-        GetClassNameW(window, cls, 32);
-        if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-        *reinterpret_cast<HWND*>(out) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+HWND OpenTaskDialog() { return test::ShownDialogOf(GetCurrentThreadId()); }
 
 // A shown shell dialog of `thread` ("#32770"); waits a bounded time for it.
 HWND AwaitShellDialog(DWORD thread, std::chrono::seconds limit = std::chrono::seconds(8)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND window, LPARAM out) -> BOOL {
-          wchar_t cls[32] = {};
-          GetClassNameW(window, cls, 32);
-          if (lstrcmpW(cls, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-          *reinterpret_cast<HWND*>(out) = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    HWND found = test::ShownDialogOf(thread);
     if (found) return found;
     Sleep(20);
   }
