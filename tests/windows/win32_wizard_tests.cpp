@@ -932,6 +932,37 @@ TEST_F(Win32Wizard, OverlappingControlsShowTheOneInFront) {
       << "the picture shows through the log view";
 }
 
+// The tab order runs through the account page's controls as the design lists
+// them, and each edit comes right after its label, which names it for screen
+// readers.
+TEST_F(Win32Wizard, TheTabOrderFollowsTheDesignAndEachEditFollowsItsLabel) {
+  Start();
+  std::vector<HWND> designed;
+  std::map<HWND, std::string> names;
+  for (const auto& d : WizardControls()) {
+    HWND w = d.kind == ControlKind::RadioGroup ? window_->RegionButtons().front() : W(d.name);
+    names[w] = d.name;
+    if ((GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(w) && IsWindowEnabled(w))
+      designed.push_back(w);
+  }
+  ASSERT_GE(designed.size(), 5u);
+  std::vector<std::string> expected, tabbed;
+  for (HWND w : designed) expected.push_back(names[w]);
+  HWND at = designed.front();
+  for (std::size_t i = 0; i < designed.size(); ++i, at = GetNextDlgTabItem(window_->Handle(), at, FALSE))
+    tabbed.push_back(names.count(at) ? names[at] : "?");
+  EXPECT_EQ(tabbed, expected);
+
+  const auto& controls = WizardControls();
+  int edits = 0;
+  for (std::size_t i = 1; i < controls.size(); ++i) {
+    if (controls[i].kind != ControlKind::Edit || controls[i - 1].kind != ControlKind::Label) continue;
+    ++edits;
+    EXPECT_EQ(GetWindow(W(controls[i].name), GW_HWNDPREV), W(controls[i - 1].name)) << controls[i].name;
+  }
+  EXPECT_GE(edits, 2);
+}
+
 // A move to a monitor of another DPI (Wine never sends it; the test does):
 // every place, size and font takes the new scale.
 TEST_F(Win32Wizard, ADpiChangeScalesTheWindowAgain) {

@@ -138,20 +138,17 @@ void WizardWindow::Build() {
     FitNaturalSize(items_.back());
     ApplyPlace(items_.back());
   }
-  // Every control is clipped by those in front of it, so the z-order alone
-  // says what shows where two overlap: as in the design, a later control in
-  // front of an earlier one, labels (drawn on the backdrop) under all, so that
-  // where one overlaps a control (the working display's line over the region
-  // group) the control shows whole, and the log view in front of all.
-  const auto clipAndRaise = [](HWND w, HWND where) {
-    SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPSIBLINGS);
-    SetWindowPos(w, where, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  };
+  // Children stack in the order they are made, the first in front, and the
+  // tab order and a screen reader's naming of an edit by the label before it
+  // follow that order, the design's. Under the log view, which lies in front
+  // of all, every control but the bottom row's buttons and progress bar is
+  // clipped by those in front of it, so the log view shows whole and a label
+  // (drawn on the backdrop) never paints over a control made before it, such
+  // as the working display's line over the region group. The bottom row
+  // stacks as the design has it: the control painted last shows.
   for (const auto& item : items_) {
-    const bool label = item.design->kind == ControlKind::Label || item.design->kind == ControlKind::LinkLabel;
-    clipAndRaise(item.window, label ? HWND_BOTTOM : HWND_TOP);
-    if (item.design->kind == ControlKind::RadioGroup)
-      for (HWND radio : regionButtons_) clipAndRaise(radio, HWND_TOP);
+    if (item.design->kind == ControlKind::Button || item.design->kind == ControlKind::ProgressBar) continue;
+    SetWindowLongPtrW(item.window, GWL_STYLE, GetWindowLongPtrW(item.window, GWL_STYLE) | WS_CLIPSIBLINGS);
   }
   // The log view lies in front of every other control.
   SetWindowPos(Control(kFrontControl), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -280,6 +277,14 @@ HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const REC
     ++item;
   }
   FillGroupBox(group);
+  // Right behind its items, so that it is in front of the controls made after
+  // it, and a group of its own, so the arrow keys go round its items only.
+  if (!regionButtons_.empty()) {
+    SetWindowLongPtrW(group, GWL_STYLE, GetWindowLongPtrW(group, GWL_STYLE) | WS_GROUP);
+    SetWindowPos(group, regionButtons_.back(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  for (HWND radio : regionButtons_)
+    SetWindowLongPtrW(radio, GWL_STYLE, GetWindowLongPtrW(radio, GWL_STYLE) | WS_CLIPSIBLINGS);
   return group;
 }
 
