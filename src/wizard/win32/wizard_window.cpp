@@ -140,12 +140,12 @@ void WizardWindow::Build() {
   }
   // Children stack in the order they are made, the first in front, and the
   // tab order and a screen reader's naming of an edit by the label before it
-  // follow that order, the design's. Under the log view, which lies in front
-  // of all, every control but the bottom row's buttons and progress bar is
-  // clipped by those in front of it, so the log view shows whole and a label
-  // (drawn on the backdrop) never paints over a control made before it, such
-  // as the working display's line over the region group. The bottom row
-  // stacks as the design has it: the control painted last shows.
+  // follow that order, the design's. Every control but the buttons and the
+  // progress bar is clipped by those in front of it, so the log view, in
+  // front of all, shows whole, and a label (drawn on the backdrop) never
+  // paints over a control made before it, such as the working display's line
+  // over the region group. The bottom row's buttons and the progress bar
+  // share places and stack as the design has them: the one painted last shows.
   for (const auto& item : items_) {
     if (item.design->kind == ControlKind::Button || item.design->kind == ControlKind::ProgressBar) continue;
     SetWindowLongPtrW(item.window, GWL_STYLE, GetWindowLongPtrW(item.window, GWL_STYLE) | WS_CLIPSIBLINGS);
