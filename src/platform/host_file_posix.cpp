@@ -35,9 +35,10 @@ std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t lengt
   // Not between these files (other file systems, an old kernel), or a fault
   // this call cannot say the side of: the block goes through memory, where a
   // fault shows as the read's or the write's.
-  std::vector<char> buffer(length);
+  thread_local std::vector<char> buffer;
+  if (buffer.size() < length) buffer.resize(length);
   do {
-    n = read(in, buffer.data(), buffer.size());
+    n = read(in, buffer.data(), length);
   } while (n < 0 && errno == EINTR);
   if (n < 0) return kHostCopyReadFailed;
   if (n == 0) return 0;

@@ -14,8 +14,10 @@ std::FILE* OpenHostFile(const std::filesystem::path& file, const char* mode) {
 }
 
 std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length) {
-  std::vector<char> buffer(length);
-  const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), from);
+  // One buffer per thread for every block: no allocation and zeroing per block.
+  thread_local std::vector<char> buffer;
+  if (buffer.size() < length) buffer.resize(length);
+  const std::size_t got = std::fread(buffer.data(), 1, length, from);
   if (got == 0) return std::ferror(from) ? kHostCopyReadFailed : 0;
   if (std::fwrite(buffer.data(), 1, got, to) != got) return kHostCopyWriteFailed;
   return static_cast<std::int64_t>(got);

@@ -1,6 +1,7 @@
 #pragma once
-// A machine that passes every call to another one, calls a hook before each
-// (a test can hold a step there) and notes when two threads used it at once.
+// A machine that passes every call to another one, calls a hook before and
+// after each (a test can hold a step there, a benchmark time it) and notes
+// when two threads used it at once.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -18,6 +19,8 @@ class WatchedMachine final : public Machine {
 
   // Called before each call with its name and first text argument ("" when none).
   std::function<void(std::string_view call, std::string_view arg)> before;
+  // Called after each call, however it ended, on the same thread.
+  std::function<void()> after;
   // True once a call began while another thread was inside one.
   bool Overlapped() const { return overlapped_.load(); }
 
@@ -255,6 +258,7 @@ class WatchedMachine final : public Machine {
       if (machine_.before) machine_.before(call, arg);
     }
     ~Entry() {
+      if (machine_.after) machine_.after();
       const std::lock_guard lock(machine_.mutex_);
       --machine_.inside_[std::this_thread::get_id()];
     }

@@ -47,7 +47,7 @@ class Bench {
         machine_(win32_, trace ? &trace_ : nullptr),
         traced_(window_, trace_),
         probed_(trace ? static_cast<WizardView&>(traced_) : window_, &probe_),
-        wizard_(machine_, Settings::FromEnvironment(), probed_, {}),
+        wizard_(machine_.machine(), Settings::FromEnvironment(), probed_, {}),
         events_(wizard_),
         messages_(trace_) {
     window_.SetHeartbeat(

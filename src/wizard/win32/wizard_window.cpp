@@ -146,9 +146,14 @@ void WizardWindow::Build() {
   // paints over a control made before it, such as the working display's line
   // over the region group. The bottom row's buttons and the progress bar
   // share places and stack as the design has them: the one painted last shows.
+  const auto clip = [](HWND w) {
+    SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPSIBLINGS);
+  };
   for (const auto& item : items_) {
     if (item.design->kind == ControlKind::Button || item.design->kind == ControlKind::ProgressBar) continue;
-    SetWindowLongPtrW(item.window, GWL_STYLE, GetWindowLongPtrW(item.window, GWL_STYLE) | WS_CLIPSIBLINGS);
+    clip(item.window);
+    if (item.design->kind == ControlKind::RadioGroup)
+      std::for_each(regionButtons_.begin(), regionButtons_.end(), clip);
   }
   // The log view lies in front of every other control.
   SetWindowPos(Control(kFrontControl), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -283,8 +288,6 @@ HWND WizardWindow::MakeRadioGroup(const ControlDesign& design, int id, const REC
     SetWindowLongPtrW(group, GWL_STYLE, GetWindowLongPtrW(group, GWL_STYLE) | WS_GROUP);
     SetWindowPos(group, regionButtons_.back(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
-  for (HWND radio : regionButtons_)
-    SetWindowLongPtrW(radio, GWL_STYLE, GetWindowLongPtrW(radio, GWL_STYLE) | WS_CLIPSIBLINGS);
   return group;
 }
 
