@@ -53,6 +53,14 @@ int Finish(InstallOutcome outcome, const InstallShortfall& shortfall = {}) {
   return Finish(kExitStopped, "the run stopped");
 }
 
+// How the wizard's run ended, with the reason when it stopped on its own:
+// without --verbose the terminal shows no log line.
+int Finish(const Wizard& wizard) {
+  if (wizard.Outcome() == InstallOutcome::Stopped && !wizard.StopReason().empty())
+    std::cerr << "error: " << wizard.StopReason() << "\n";
+  return Finish(wizard.Outcome(), wizard.Shortfall());
+}
+
 int RegionIndex(const std::string& name) {
   if (name == "USA") return 0;
   if (name == "India") return 2;
@@ -157,15 +165,18 @@ int Run(const std::vector<std::string>& args) {
   std::vector<std::string> wizardArgs;
   if (!o.mode.empty()) wizardArgs.push_back(o.mode);
   Wizard wizard(machine, settings, view, wizardArgs);
-  if (!wizard.ClaimInstance()) return Finish(wizard.Outcome());
+  if (!wizard.ClaimInstance()) return Finish(wizard);
   wizard.FormCreate();
-  if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
+  if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard);
   // A repair has run its first half during start-up.
   if (!wizard.Form().RepairMode) DriveAccountPages(wizard, o);
   // Still running here means the group page waits.
-  if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard.Outcome());
+  if (wizard.Outcome() != InstallOutcome::Running) return Finish(wizard);
 
-  if (!ChooseGroups(wizard, o.groups.value_or("none"))) return Finish(kExitUsage, "unknown group");
+  // Without the catalogue the page lists no group to choose: the run goes on
+  // to the finish page that says the installation failed, as in the window.
+  const std::string groups = wizard.CatalogueFailed() ? "none" : o.groups.value_or("none");
+  if (!ChooseGroups(wizard, groups)) return Finish(kExitUsage, "unknown group");
   wizard.Dalej3Click();
   view.PumpUntil([&] { return wizard.Form().FinishReached || wizard.Closed(); });
   wizard.WaitForDownloader();
@@ -173,7 +184,7 @@ int Run(const std::vector<std::string>& args) {
     if (wizard.Control(ctl::cbRun).checked != o.start) wizard.lblRunClick();
     wizard.Dalej4Click();
   }
-  return Finish(wizard.Outcome(), wizard.Shortfall());
+  return Finish(wizard);
 }
 
 }  // namespace

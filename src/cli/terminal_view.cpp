@@ -95,7 +95,13 @@ std::optional<std::string> TerminalView::PickFolder(std::string_view) {
 void TerminalView::ShowMessage(std::string_view id, std::string_view text, MessageKind kind) {
   Consult(id);
   EndProgressLine();
-  std::cerr << (kind == MessageKind::Error ? "error: " : "") << text << "\n";
+  // A message box breaks lines at a lone CR; a terminal would write over them.
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool loneReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
+    if (text[i] != '\r' || loneReturn) shown += loneReturn ? '\n' : text[i];
+  }
+  std::cerr << (kind == MessageKind::Error ? "error: " : "") << shown << "\n";
 }
 
 bool TerminalView::AskYesNo(std::string_view id, std::string_view, std::string_view text) {

@@ -43,6 +43,7 @@ void Wizard::Dalej2Click() {
     if (form_.advanced) {
       ShowMessage("error", e.what(), MessageKind::Error);
     } else {
+      stopReason_ = e.what();
       m.CloseWindow(InstallOutcome::Stopped);
     }
     return;
@@ -170,6 +171,7 @@ void Wizard::RunFirstHalfGuarded() {
     m.board.SetText(ctl::lblPobieram, "");
     if (!form_.RepairMode) m.view.Repaint();
   } catch (const std::exception& e) {
+    stopReason_ = e.what();
     AddLogLine(e.what());  // the run stops here; only "Cancel" works
   }
 }
@@ -211,6 +213,8 @@ bool Wizard::PrepareGroupPage(const ServiceContext& ctx, const std::string& data
   }
   return true;
 }
+
+bool Wizard::CatalogueFailed() const { return impl_->catalogueFailed; }
 
 // The finish page at once, saying the installation failed; only "close" remains.
 void Wizard::ShowRegistrationFailure() {

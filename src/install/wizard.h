@@ -115,6 +115,10 @@ class Wizard : public UserInterface {
   InstallOutcome Outcome() const { return outcome_; }
   // The program files and groups a finished run lacks (PartlyInstalled).
   const InstallShortfall& Shortfall() const { return shortfall_; }
+  // Why a run that stopped on its own stopped; empty otherwise.
+  const std::string& StopReason() const { return stopReason_; }
+  // The group page came without its catalogue: the finish page will say so.
+  bool CatalogueFailed() const;
   const std::vector<std::string>& LogLines() const;
   bool Closed() const { return closed_; }
   int CurrentDownloadRow() const { return currentDownloadRow_; }
@@ -139,6 +143,7 @@ class Wizard : public UserInterface {
   bool closed_ = false;
   InstallOutcome outcome_ = InstallOutcome::Running;
   InstallShortfall shortfall_;
+  std::string stopReason_;
   int currentDownloadRow_ = -1;
 };
 

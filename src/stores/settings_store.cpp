@@ -75,8 +75,11 @@ bool OpenSettingsStore(Machine& machine, UserInterface& ui, std::string_view sto
   std::filesystem::path host;
   try {
     host = machine.HostPath(storeWinPath);
-  } catch (const MachineError&) {
+  } catch (const MachineError& e) {
+    // A path the machine refuses (a link on the way) is said as the engine's errors are.
     store.Close();
+    ui.ShowMessage("store-open-failed", std::string(e.what()) + "\r" + std::string(storeWinPath),
+                   MessageKind::Error);
     return false;
   }
   return OpenSettingsStoreAt(host, storeWinPath, ui, store);

@@ -396,6 +396,45 @@ TEST_F(CliEndToEnd, AnInstallationWritesNothingThroughLinksOutOfTheMachine) {
   }
 }
 
+// A folder the run needs, linked out of the machine, ends the run with its
+// own reason on the terminal, never with a misleading one.
+TEST_F(CliEndToEnd, AFolderLinkedOutOfTheMachineEndsTheRunWithItsReason) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* folder;
+    int status;
+    std::vector<std::string> lines;
+  };
+  const std::string refused = "path refused by the sandbox machine: C:\\ProgramData\\vantiqo\\";
+  const Case cases[] = {
+      // The installer's copy cannot be kept: the first half stops.
+      {"Backup",
+       5,
+       {"error: " + refused + "Backup\\vantiqo_Install.exe\n", "outcome: the run stopped (exit 5)\n"}},
+      // No settings store, so no catalogue: the finish page says the installation failed.
+      {"Settings",
+       4,
+       {"error: " + refused + "Settings\\settings.db\nC:\\ProgramData\\vantiqo\\Settings\\settings.db\n",
+        "outcome: installation was unsuccessful (exit 4)\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TempMachine machine;
+    fs::create_directories(machine.Outside());
+    const fs::path data = machine->Root() / "drive_c/ProgramData/vantiqo";
+    fs::create_directories(data);
+    fs::create_directory_symlink(machine.Outside(), data / c.folder);
+
+    const CliResult r = RunOn(
+        machine.get(), "--email jan@example.com --accept-licence --region Europe --groups Akcje,PL_Fund_01");
+
+    EXPECT_EQ(r.status, c.status) << r.output;
+    for (const auto& line : c.lines) EXPECT_NE(r.output.find(line), std::string::npos) << line << r.output;
+    EXPECT_EQ(r.output.find("unknown group"), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_empty(machine.Outside())) << r.output;
+  }
+}
+
 // Starts the CLI without waiting for it; its output goes to `log`.
 pid_t StartCli(const std::vector<std::string>& arguments, const std::filesystem::path& log) {
   std::vector<std::string> args{VQ_INSTALL_CLI};

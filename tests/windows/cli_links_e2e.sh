@@ -85,6 +85,10 @@ plant "$data_dir/Szablony=templates" "$data_dir/Data/Akcje=akcje" "$data_dir/Log
   "$data_dir/Pobrane=pobrane" "$data_dir/Backup=backup" || exit 1
 install folders.log
 ran_and_kept_outside "folder links" folders.log $?
+# The first folder the run cannot use ends it, and the terminal says which.
+check "folder links: the run stops, saying the refused path" \
+  grep -qF 'error: path refused: C:\ProgramData\vantiqo\Backup\vantiqo_Install.exe' "$work/folders.log"
+check "folder links: the outcome is a stop" grep -qF "outcome: the run stopped (exit 5)" "$work/folders.log"
 
 echo "installing with file links out of the prefix"
 plant "$install_dir/vantiqo.exe=victim.exe" "$install_dir/Licencja.txt=licence.txt" \
@@ -96,6 +100,12 @@ echo "installing with the settings folder linked out of the prefix"
 plant "$data_dir/Settings=settings" || exit 1
 install settings.log
 ran_and_kept_outside "a settings folder link" settings.log $?
+# Without its store the catalogue cannot be kept: the installation fails as
+# such, saying why, rather than as a group the page lacks.
+check "a settings folder link: the store's path is refused with a message" \
+  grep -qF 'error: path refused: C:\ProgramData\vantiqo\Settings\settings.db' "$work/settings.log"
+check "a settings folder link: the installation is unsuccessful" \
+  grep -qF "outcome: installation was unsuccessful (exit 4)" "$work/settings.log"
 
 echo "removing an installation whose group folder links out of the prefix"
 plant || exit 1
