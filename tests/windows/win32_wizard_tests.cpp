@@ -910,6 +910,30 @@ COLORREF ShownAt(HWND window, POINT at) {
 // Where two controls overlap, the one in front shows: the region group over
 // the working display's empty line on the group page, the log view over the
 // pictures and the finish page's labels.
+// What the window shows in a client rectangle, row by row, as it stands now.
+std::vector<std::uint32_t> ShownIn(HWND window, RECT r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC dc = GetDC(window);
+  HDC copy = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
+  SelectObject(copy, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  GetDIBits(copy, bitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
 TEST_F(Win32Wizard, OverlappingControlsShowTheOneInFront) {
   Start();
   ToGroupPage();
@@ -930,6 +954,23 @@ TEST_F(Win32Wizard, OverlappingControlsShowTheOneInFront) {
       ShownAt(window_->Handle(), {(picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2}),
       ShownAt(window_->Handle(), {Place(W(ctl::Memo4)).right - 40, 8}))
       << "the picture shows through the log view";
+
+  // A control behind the log view that paints itself again, as a button does
+  // when the pointer passes over it, stays behind it.
+  int covered = 0;
+  for (const auto& d : WizardControls()) {
+    if (d.kind != ControlKind::Button || !Shown(d.name)) continue;
+    const RECT place = Place(W(d.name)), log = Place(W(ctl::Memo4));
+    RECT overlap;
+    if (!IntersectRect(&overlap, &place, &log)) continue;
+    SCOPED_TRACE(d.name);
+    ++covered;
+    RedrawWindow(W(ctl::Memo4), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const auto front = ShownIn(window_->Handle(), overlap);
+    RedrawWindow(W(d.name), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(ShownIn(window_->Handle(), overlap) == front) << "the button paints over the log view";
+  }
+  EXPECT_GE(covered, 1) << "no shown button lies behind the log view";
 }
 
 // The tab order runs through the account page's controls as the design lists

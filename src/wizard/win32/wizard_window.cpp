@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "common/user_interface.h"
@@ -140,17 +142,23 @@ void WizardWindow::Build() {
   }
   // Children stack in the order they are made, the first in front, and the
   // tab order and a screen reader's naming of an edit by the label before it
-  // follow that order, the design's. Every control but the buttons and the
-  // progress bar is clipped by those in front of it, so the log view, in
-  // front of all, shows whole, and a label (drawn on the backdrop) never
-  // paints over a control made before it, such as the working display's line
-  // over the region group. The bottom row's buttons and the progress bar
-  // share places and stack as the design has them: the one painted last shows.
+  // follow that order, the design's. Every control but the bottom row's
+  // buttons and the progress bar is clipped by those in front of it, so the
+  // log view, in front of all, shows whole, and a label (drawn on the
+  // backdrop) never paints over a control made before it, such as the working
+  // display's line over the region group. The bottom row's buttons and the
+  // progress bar share places and stack as the design has them: the one
+  // painted last shows.
+  static constexpr std::string_view kSharingPlaces[] = {
+      ctl::ExitButton, ctl::InstallButon, ctl::wstecz1, ctl::Dalej1,  ctl::wstecz2, ctl::Dalej2,
+      ctl::Progress,   ctl::Dalej3,       ctl::Dalej4,  ctl::Button1, ctl::Button3};
   const auto clip = [](HWND w) {
     SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) | WS_CLIPSIBLINGS);
   };
   for (const auto& item : items_) {
-    if (item.design->kind == ControlKind::Button || item.design->kind == ControlKind::ProgressBar) continue;
+    if (std::find(std::begin(kSharingPlaces), std::end(kSharingPlaces), item.design->name) !=
+        std::end(kSharingPlaces))
+      continue;
     clip(item.window);
     if (item.design->kind == ControlKind::RadioGroup)
       std::for_each(regionButtons_.begin(), regionButtons_.end(), clip);
