@@ -1,6 +1,9 @@
 #include "net/service_session.h"
 
 #include <curl/curl.h>
+#ifdef _WIN32
+#include <pthread.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -109,17 +112,36 @@ struct FileCloser {
 // The pool a borrowing thread uses instead of its own (BorrowedConnections).
 thread_local CURLM* borrowedMulti = nullptr;
 
+CURLM* NewMulti() {
+  CURLM* m = curl_multi_init();
+  if (m != nullptr) curl_multi_setopt(m, CURLMOPT_MAXCONNECTS, 4L);
+  return m;
+}
+
 // The calling thread's own pool: curl keeps the connections of finished
 // transfers (and the names resolved) in the multi handle that ran them. Its
 // connections close when the thread ends.
+#ifdef _WIN32
+// The Windows toolchain's emulated thread-locals free an object's storage
+// before its destructor runs at thread end; a thread-specific key hands its
+// destructor the value itself.
 CURLM* OwnMulti() {
-  thread_local const std::unique_ptr<CURLM, MultiDeleter> multi = [] {
-    std::unique_ptr<CURLM, MultiDeleter> m(curl_multi_init());
-    if (m) curl_multi_setopt(m.get(), CURLMOPT_MAXCONNECTS, 4L);
-    return m;
+  static const pthread_key_t key = [] {
+    pthread_key_t k{};
+    pthread_key_create(&k, [](void* m) { curl_multi_cleanup(static_cast<CURLM*>(m)); });
+    return k;
   }();
+  if (auto* m = static_cast<CURLM*>(pthread_getspecific(key))) return m;
+  CURLM* m = NewMulti();
+  if (m != nullptr) pthread_setspecific(key, m);
+  return m;
+}
+#else
+CURLM* OwnMulti() {
+  thread_local const std::unique_ptr<CURLM, MultiDeleter> multi(NewMulti());
   return multi.get();
 }
+#endif
 
 // The pool the calling thread's requests run on, one request at a time.
 CURLM* ThreadMulti() { return borrowedMulti != nullptr ? borrowedMulti : OwnMulti(); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -15,10 +16,13 @@ std::FILE* OpenHostFile(const std::filesystem::path& file, const char* mode);
 // Copies up to `length` bytes from the position of `from` to that of `to`
 // (both opened in binary mode and not read or written through stdio
 // otherwise), inside the system where it can, with no trip through this
-// process's memory. The count copied, 0 at the end of `from`, or one of:
+// process's memory. A block that must go through memory goes through
+// `scratch`, grown to `length` the first time; the caller keeps it for the
+// next blocks. The count copied, 0 at the end of `from`, or one of:
 inline constexpr std::int64_t kHostCopyReadFailed = -1;
 inline constexpr std::int64_t kHostCopyWriteFailed = -2;
-std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length);
+std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length,
+                               std::vector<char>& scratch);
 
 // A host path as UTF-8, for libraries that take file names as UTF-8 on every
 // system (SQLite); std::filesystem::path::string() is not UTF-8 everywhere.

@@ -25,7 +25,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length) {
+std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length,
+                               std::vector<char>& buffer) {
   const int in = fileno(from), out = fileno(to);
   ssize_t n;
   do {
@@ -35,7 +36,6 @@ std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t lengt
   // Not between these files (other file systems, an old kernel), or a fault
   // this call cannot say the side of: the block goes through memory, where a
   // fault shows as the read's or the write's.
-  thread_local std::vector<char> buffer;
   if (buffer.size() < length) buffer.resize(length);
   do {
     n = read(in, buffer.data(), length);

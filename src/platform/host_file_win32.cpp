@@ -13,9 +13,8 @@ std::FILE* OpenHostFile(const std::filesystem::path& file, const char* mode) {
   return _wfopen(file.c_str(), wide.c_str());
 }
 
-std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length) {
-  // One buffer per thread for every block: no allocation and zeroing per block.
-  thread_local std::vector<char> buffer;
+std::int64_t CopyHostFileBlock(std::FILE* from, std::FILE* to, std::size_t length,
+                               std::vector<char>& buffer) {
   if (buffer.size() < length) buffer.resize(length);
   const std::size_t got = std::fread(buffer.data(), 1, length, from);
   if (got == 0) return std::ferror(from) ? kHostCopyReadFailed : 0;

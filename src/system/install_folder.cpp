@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/host_file.h"
 
@@ -24,8 +25,9 @@ void CopyFileBlocks(Machine& machine, const SourceFile& source, std::string_view
   if (!in) throw FileCopyError("cannot read " + from.string());
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(OpenHostFile(to, "wb"), &std::fclose);
   if (!out) throw FileCopyError("cannot create " + std::string(targetWinPath));
+  std::vector<char> scratch;  // only for blocks the system cannot copy itself
   for (;;) {
-    const std::int64_t got = CopyHostFileBlock(in.get(), out.get(), kCopyBlockBytes);
+    const std::int64_t got = CopyHostFileBlock(in.get(), out.get(), kCopyBlockBytes, scratch);
     if (got == kHostCopyReadFailed) throw FileCopyError("cannot read " + from.string());
     if (got < 0) throw FileCopyError("cannot write " + std::string(targetWinPath));
     if (got == 0) break;

@@ -33,7 +33,8 @@ std::string ReadAll(const fs::path& file) {
 // Copies block by block until the end; the blocks' sizes.
 std::vector<std::int64_t> CopyAll(std::FILE* from, std::FILE* to, std::size_t block) {
   std::vector<std::int64_t> sizes;
-  for (std::int64_t n; (n = CopyHostFileBlock(from, to, block)) != 0;) {
+  std::vector<char> scratch;
+  for (std::int64_t n; (n = CopyHostFileBlock(from, to, block, scratch)) != 0;) {
     sizes.push_back(n);
     if (n < 0) break;
   }
@@ -66,17 +67,18 @@ TEST(CopyHostFileBlock, CopiesFromAFileInTheSystemAndFromAPipeThroughMemory) {
 TEST(CopyHostFileBlock, SaysWhichSideFailed) {
   const test::TempFolder folder("vq-host-copy");
   { std::ofstream(folder.path() / "source", std::ios::binary) << Bytes(5000); }
+  std::vector<char> scratch;
   {
     // A target opened only for reading cannot be written.
     FilePtr from(OpenHostFile(folder.path() / "source", "rb"), &std::fclose);
     FilePtr to(OpenHostFile(folder.path() / "source", "rb"), &std::fclose);
-    EXPECT_EQ(CopyHostFileBlock(from.get(), to.get(), 4096), kHostCopyWriteFailed);
+    EXPECT_EQ(CopyHostFileBlock(from.get(), to.get(), 4096, scratch), kHostCopyWriteFailed);
   }
   {
     // A source opened only for writing cannot be read.
     FilePtr from(OpenHostFile(folder.path() / "other", "wb"), &std::fclose);
     FilePtr to(OpenHostFile(folder.path() / "target", "wb"), &std::fclose);
-    EXPECT_EQ(CopyHostFileBlock(from.get(), to.get(), 4096), kHostCopyReadFailed);
+    EXPECT_EQ(CopyHostFileBlock(from.get(), to.get(), 4096, scratch), kHostCopyReadFailed);
   }
 }
 
