@@ -141,8 +141,10 @@ void Wizard::RunFirstHalfGuarded() {
       lastBreath = std::chrono::steady_clock::now();
     };
     if (!PrepareInstallFolder(m.machine, m.installFolder, folders.backup, installer, form_.RepairMode,
-                              breathe))
+                              breathe)) {
+      stopReason_ = "the installation folder " + m.installFolder + " cannot be prepared";
       return;
+    }
     // The payloads are megabytes written and synced: the window answers meanwhile.
     RunAnswering(*this, [&m, data = folders.data](UserInterface& ui) {
       ExtractPortfolioStore(m.machine, data, GetUserPath(m.machine, ui));

@@ -396,34 +396,50 @@ TEST_F(CliEndToEnd, AnInstallationWritesNothingThroughLinksOutOfTheMachine) {
   }
 }
 
-// A folder the run needs, linked out of the machine, ends the run with its
-// own reason on the terminal, never with a misleading one.
-TEST_F(CliEndToEnd, AFolderLinkedOutOfTheMachineEndsTheRunWithItsReason) {
+// A folder or file the run cannot use ends the run with its own reason on
+// the terminal, never with a misleading one.
+TEST_F(CliEndToEnd, AnUnusableFolderEndsTheRunWithItsReason) {
   namespace fs = std::filesystem;
   struct Case {
-    const char* folder;
+    const char* name;
+    std::function<void(TempMachine&)> plant;
     int status;
     std::vector<std::string> lines;
   };
+  const auto linkOut = [](const char* folder) {
+    return [folder](TempMachine& m) {
+      const fs::path data = m->Root() / "drive_c/ProgramData/vantiqo";
+      fs::create_directories(data);
+      fs::create_directory_symlink(m.Outside(), data / folder);
+    };
+  };
   const std::string refused = "path refused by the sandbox machine: C:\\ProgramData\\vantiqo\\";
   const Case cases[] = {
-      // The installer's copy cannot be kept: the first half stops.
-      {"Backup",
+      {"the backup folder linked out: the installer's copy cannot be kept",
+       linkOut("Backup"),
        5,
        {"error: " + refused + "Backup\\vantiqo_Install.exe\n", "outcome: the run stopped (exit 5)\n"}},
-      // No settings store, so no catalogue: the finish page says the installation failed.
-      {"Settings",
+      {"the settings folder linked out: no store, so no catalogue",
+       linkOut("Settings"),
        4,
        {"error: " + refused + "Settings\\settings.db\nC:\\ProgramData\\vantiqo\\Settings\\settings.db\n",
         "outcome: installation was unsuccessful (exit 4)\n"}},
+      // No program file can be written there: the groups still come.
+      {"the installation folder linked out",
+       [](TempMachine& m) {
+         const fs::path programs = m->Root() / "drive_c/Program Files/Ostrel";
+         fs::create_directories(programs);
+         fs::create_directory_symlink(m.Outside(), programs / "vantiqo");
+       },
+       8,
+       {"PL_Fund_01: Finished (ok)\n", "failed program file: vantiqo.exe\n",
+        "outcome: installed, but some files or groups failed (exit 8)\n"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.folder);
+    SCOPED_TRACE(c.name);
     TempMachine machine;
     fs::create_directories(machine.Outside());
-    const fs::path data = machine->Root() / "drive_c/ProgramData/vantiqo";
-    fs::create_directories(data);
-    fs::create_directory_symlink(machine.Outside(), data / c.folder);
+    c.plant(machine);
 
     const CliResult r = RunOn(
         machine.get(), "--email jan@example.com --accept-licence --region Europe --groups Akcje,PL_Fund_01");

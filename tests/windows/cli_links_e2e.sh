@@ -20,7 +20,7 @@ data_dir='ProgramData/vantiqo'
 # files for the file links.
 make_outside() {
   rm -rf "$outside"
-  for folder in templates akcje log pobrane backup settings evil; do
+  for folder in templates akcje log pobrane backup settings install evil; do
     mkdir -p "$outside/$folder" && printf 'outside %s\n' "$folder" >"$outside/$folder/marker.txt"
   done
   printf 'outside program\n' >"$outside/victim.exe"
@@ -106,6 +106,17 @@ check "a settings folder link: the store's path is refused with a message" \
   grep -qF 'error: path refused: C:\ProgramData\vantiqo\Settings\settings.db' "$work/settings.log"
 check "a settings folder link: the installation is unsuccessful" \
   grep -qF "outcome: installation was unsuccessful (exit 4)" "$work/settings.log"
+
+echo "installing with the installation folder linked out of the prefix"
+plant "$install_dir=install" || exit 1
+install install.log
+ran_and_kept_outside "an installation folder link" install.log $?
+# No program file can be written there: the run goes on to the groups and
+# ends naming each program file it lacks, as on the sandbox machine.
+check "an installation folder link: the program's file is named as failed" \
+  grep -qF "failed program file: vantiqo.exe" "$work/install.log"
+check "an installation folder link: the outcome says files failed" \
+  grep -qF "outcome: installed, but some files or groups failed (exit 8)" "$work/install.log"
 
 echo "removing an installation whose group folder links out of the prefix"
 plant || exit 1
