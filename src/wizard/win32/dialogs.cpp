@@ -399,8 +399,10 @@ int TaskMessage(HWND owner, std::string_view caption, std::string_view text, Mes
   const std::wstring wideCaption = win32::Wide(caption);
   const std::wstring wideText = win32::Wide(ExpandLineBreaks(std::string(text)));
   std::vector<std::wstring> labels;
+  labels.reserve(buttons.size());
   for (const auto& b : buttons) labels.push_back(win32::Wide(ExpandLineBreaks(b)));
   std::vector<TASKDIALOG_BUTTON> items;
+  items.reserve(labels.size());
   for (std::size_t i = 0; i < labels.size(); ++i)
     items.push_back({kFirstButtonId + static_cast<int>(i), labels[i].c_str()});
   TASKDIALOGCONFIG config{};
@@ -467,8 +469,10 @@ std::optional<std::string> BrowseForSaveFile(HWND owner, std::string_view propos
     return std::nullopt;
   const std::vector<std::string> parts = SplitText(std::string(filter), '|');
   std::vector<std::wstring> wide;
+  wide.reserve(parts.size());
   for (const auto& part : parts) wide.push_back(win32::Wide(part));
   std::vector<COMDLG_FILTERSPEC> specs;
+  specs.reserve(wide.size() / 2);
   for (std::size_t i = 0; i + 1 < wide.size(); i += 2)
     specs.push_back({wide[i].c_str(), wide[i + 1].c_str()});
   if (!specs.empty()) dialog.p->SetFileTypes(static_cast<UINT>(specs.size()), specs.data());
