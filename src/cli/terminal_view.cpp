@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "common/text.h"
 #include "common/user_interface.h"
 #include "install/controls.h"
 #include "platform/terminal.h"
@@ -96,11 +97,7 @@ void TerminalView::ShowMessage(std::string_view id, std::string_view text, Messa
   Consult(id);
   EndProgressLine();
   // A message box breaks lines at a lone CR; a terminal would write over them.
-  std::string shown;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool loneReturn = text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n');
-    if (text[i] != '\r' || loneReturn) shown += loneReturn ? '\n' : text[i];
-  }
+  const std::string shown = ReplaceAll(ReplaceAll(std::string(text), "\r\n", "\n"), "\r", "\n");
   std::cerr << (kind == MessageKind::Error ? "error: " : "") << shown << "\n";
 }
 

@@ -123,7 +123,7 @@ CURLM* NewMulti() {
 // connections close when the thread ends.
 #ifdef _WIN32
 // The Windows toolchain's emulated thread-locals free an object's storage
-// before its destructor runs at thread end; a thread-specific key hands its
+// before its destructor runs at thread end; a pthread key hands its
 // destructor the value itself.
 CURLM* OwnMulti() {
   static const pthread_key_t key = [] {

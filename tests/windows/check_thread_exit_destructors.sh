@@ -4,7 +4,7 @@
 # destructor. The Windows toolchain's thread-locals are emulated, and their
 # storage is freed before such a destructor runs at the end of each thread
 # that used the object: a use after free that crashes a thread's end at
-# random. A thread-local pointer, or a thread-specific key with its own
+# random. A thread-local pointer, or a pthread key with its own
 # destructor, keeps per-thread state safely.
 set -u
 nm=${NM:-x86_64-w64-mingw32-nm}
